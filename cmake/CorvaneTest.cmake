@@ -1,0 +1,31 @@
+# corvane_add_test(NAME SOURCES src... LIBRARIES lib... [AUDIO] [TIMEOUT s])
+#
+# One QtTest executable per test file, built by the normal build and run by
+# ctest on the offscreen platform. AUDIO tests share the one null sink of the
+# test sound server, so they take a resource lock and run one at a time.
+function(corvane_add_test name)
+  cmake_parse_arguments(T "AUDIO" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBRARIES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  set(env
+    "QT_QPA_PLATFORM=offscreen"
+    "QT_MEDIA_BACKEND=gstreamer"
+    "CORVANE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
+    "CORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    "CORVANE_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    # GStreamer, fontconfig and the X libraries keep caches for the whole
+    # process; leak reports from them say nothing about this code.
+    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:halt_on_error=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+  if(T_TIMEOUT)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  else()
+    set_tests_properties(${name} PROPERTIES TIMEOUT 120)
+  endif()
+  if(T_AUDIO)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK sound_server LABELS audio)
+  endif()
+endfunction()

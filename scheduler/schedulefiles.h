@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+namespace corvane {
+
+class ScheduleTable;
+
+// The schedule's files below StartDir:
+//   StartDir/setup/timer<i>_<d>.time   field i (0..54) of weekday d (1..7)
+//   StartDir/setup/passwordfile.dat    the manual-mode password
+// Each holds one field file. A failed load leaves the field as it was; a
+// failed save leaves the old file as it was. Callers may ignore both.
+class ScheduleFiles
+{
+public:
+    explicit ScheduleFiles(const QString &startDir);
+
+    QString startDir() const { return m_startDir; }
+    QString setupDir() const;
+    QString fieldPath(int index, int weekday) const;
+    QString passwordPath() const;
+
+    // Creates StartDir/setup; an existing folder or a failure is ignored.
+    bool createSetupDir() const;
+
+    bool loadField(ScheduleTable &table, int index, int weekday) const;
+    bool saveField(const ScheduleTable &table, int index, int weekday) const;
+    // Fields 0..54 in ascending order; returns how many were loaded.
+    int loadDay(ScheduleTable &table, int weekday) const;
+    // Saves fields first..last (inclusive); returns how many were written.
+    int saveFields(const ScheduleTable &table, int first, int last, int weekday) const;
+
+    // The password file's text, or the empty text when it cannot be read.
+    QString readPassword() const;
+
+private:
+    QString m_startDir;
+};
+
+} // namespace corvane

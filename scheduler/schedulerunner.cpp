@@ -1,0 +1,22 @@
+#include "schedulerunner.h"
+
+#include "clocktext.h"
+#include "matcher.h"
+
+namespace corvane {
+
+ScheduleRunner::ScheduleRunner(const ScheduleTable &table, Player &player)
+    : m_table(table)
+    , m_player(player)
+{
+}
+
+void ScheduleRunner::clockChanged(const QString &clockText)
+{
+    const QStringList texts = clockTextsToMatch(m_previous, clockText);
+    m_previous = clockText;
+    for (const QString &text : texts)
+        issue(matchSchedule(text, m_table), m_player);
+}
+
+} // namespace corvane

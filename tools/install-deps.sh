@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need.
+# Idempotent: packages already installed are skipped, and apt is not touched
+# at all when nothing is missing.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake make pkg-config git
+  qt6-base-dev qt6-multimedia-dev libsodium-dev
+  # playback: WAV and MP3 (good), MIDI through fluidsynth (bad) and a GM soundfont
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  timgm6mb-soundfont
+  # sound server, headless screens, Chinese captions
+  pulseaudio pulseaudio-utils xvfb xauth x11-utils imagemagick fonts-wqy-microhei
+  # test media and measurements
+  sox libsox-fmt-mp3 lame
+  # install checks and packaging
+  desktop-file-utils dpkg-dev fakeroot
+)
+
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO=sudo
+else
+  SUDO=
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

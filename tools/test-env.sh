@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Runs a command inside a private headless environment: its own PulseAudio
+# daemon (a null sink whose monitor is remapped into a normal capture source,
+# so what plays is what records) and, with --xvfb, its own X server.
+# Everything it starts is stopped again when the command ends, whatever its
+# exit status. Several of these may run side by side: each has its own
+# socket and runtime folder.
+#
+#   tools/test-env.sh [--xvfb] COMMAND [ARGS...]
+set -uo pipefail
+
+want_xvfb=0
+if [ "${1:-}" = "--xvfb" ]; then
+  want_xvfb=1
+  shift
+fi
+
+dir=$(mktemp -d /tmp/corvane-env.XXXXXX)
+chmod 700 "$dir"
+pulse_pid=
+xvfb_pid=
+
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+  if [ -f "$dir/pulse.pid" ]; then
+    kill "$(cat "$dir/pulse.pid")" 2>/dev/null
+  elif [ -n "$pulse_pid" ]; then
+    kill "$pulse_pid" 2>/dev/null
+  fi
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+cat > "$dir/config.pa" <<PA
+load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/native
+load-module module-null-sink sink_name=nullsink norewinds=1 rate=48000 channels=2
+load-module module-remap-source master=nullsink.monitor source_name=loopmic
+set-default-sink nullsink
+set-default-source loopmic
+PA
+
+export XDG_RUNTIME_DIR="$dir/runtime"
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export PULSE_SERVER="unix:$dir/native"
+export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
+export HOME_FOR_PULSE="$dir"
+
+pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit -n -F "$dir/config.pa" \
+  --realtime=no --high-priority=no --use-pid-file=yes \
+  --log-target="file:$dir/pulse.log" >/dev/null 2>&1
+for _ in $(seq 1 100); do
+  pactl info >/dev/null 2>&1 && break
+  sleep 0.05
+done
+if ! pactl info >/dev/null 2>&1; then
+  echo "test-env: the PulseAudio server did not start; its log:" >&2
+  cat "$dir/pulse.log" >&2 2>/dev/null
+  exit 1
+fi
+if [ -f "$XDG_RUNTIME_DIR/pulse/pid" ]; then
+  cp "$XDG_RUNTIME_DIR/pulse/pid" "$dir/pulse.pid"
+fi
+
+if [ "$want_xvfb" = 1 ]; then
+  for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+      xvfb_pid=$!
+      export DISPLAY=":$n"
+      break
+    fi
+  done
+  for _ in $(seq 1 100); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+fi
+
+"$@"

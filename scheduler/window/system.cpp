@@ -1,0 +1,493 @@
+#include "system.h"
+
+#include "clicklabel.h"
+#include "clock.h"
+#include "clocktext.h"
+#include "confirmation.h"
+#include "manualplay.h"
+#include "player.h"
+#include "schedulefiles.h"
+#include "systemlayout.h"
+#include "twips.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+
+namespace corvane {
+
+namespace {
+
+// The fields and captions are drawn in a 9-point Song face, the clock in a
+// 15-point bold Hei face; each falls back to a CJK face that is installed.
+QFont captionFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
+                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                      QStringLiteral("Droid Sans Fallback")});
+    font.setPointSize(9);
+    return font;
+}
+
+QFont clockFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("SimHei"), QStringLiteral("WenQuanYi Micro Hei"),
+                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Droid Sans Fallback")});
+    font.setPointSize(15);
+    font.setBold(true);
+    return font;
+}
+
+const QColor UnusableTimeBase(255, 200, 200);
+
+} // namespace
+
+system::system(Clock &clock, Player &player, FileDialog &fileDialog, Confirmation &confirmation,
+               std::function<void()> showRecorder, std::function<void()> showAbout, QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                              | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                              | Qt::WindowCloseButtonHint)
+    , Timer1(clock)
+    , m_player(player)
+    , m_confirmation(confirmation)
+    , m_showRecorder(std::move(showRecorder))
+    , m_showAbout(std::move(showAbout))
+    , m_runner(m_table, player)
+    , CommonDialog1(fileDialog)
+{
+    setFont(captionFont());
+    createControls();
+    createMenu();
+
+    connect(&Timer1, &ClockTicker::tick, this, &system::Timer1_Timer);
+    connect(&m_passwordCheck, &PasswordCheck::matched, this, &system::passwordMatched);
+
+    // The date the table belongs to comes from the clock that drives the
+    // schedule, so a test clock decides both.
+    TableWeekday = QString::number(weekdayNumber(clock.now().date()));
+    Form_Load();
+    Timer1.start();
+}
+
+system::~system()
+{
+    Timer1.stop();
+}
+
+QRect system::toPixels(const QRect &twips) const
+{
+    const qreal dpiX = logicalDpiX();
+    const qreal dpiY = logicalDpiY();
+    return {twipsToPixels(twips.x(), dpiX), twipsToPixels(twips.y(), dpiY),
+            twipsToPixels(twips.width(), dpiX), twipsToPixels(twips.height(), dpiY)};
+}
+
+void system::createControls()
+{
+    auto *client = new QWidget(this);
+    setCentralWidget(client);
+
+    for (int k = 0; k < ScheduleTable::FieldCount; ++k) {
+        auto *field = new QLineEdit(m_table.field(k), client);
+        field->setObjectName(QStringLiteral("RichTextBox1_%1").arg(k));
+        field->setGeometry(toPixels(systemlayout::richTextBox1(k)));
+        field->setCursorPosition(0);
+        connect(field, &QLineEdit::textChanged, this, [this, k] { RichTextBox1_Change(k); });
+        RichTextBox1[static_cast<size_t>(k)] = field;
+    }
+    m_fieldPalette = RichTextBox1[0]->palette();
+    m_unusableFieldPalette = m_fieldPalette;
+    m_unusableFieldPalette.setColor(QPalette::Base, UnusableTimeBase);
+
+    ClickLabel **named[] = {&Label1,  &Label2,  &Label3,  &Label4,  &Label5,  &Label6,  &Label7,
+                            &Label8,  &Label9,  &Label10, &Label11, &Label12, &Label13, &Label14,
+                            &Label15, &Label16, &Label17, nullptr,  &Label19, &Label20, &Label21,
+                            &Label22, &Label23, &Label24, &Label25, &Label26, &Label27, &Label28};
+    for (int n = 1; n <= 28; ++n) {
+        if (n == 18)
+            continue;
+        auto *label = new ClickLabel(systemlayout::labelCaption(n), client);
+        label->setObjectName(QStringLiteral("Label%1").arg(n));
+        label->setGeometry(toPixels(systemlayout::label(n)));
+        connect(label, &ClickLabel::clicked, this, [this, n] { Label_Click(n); });
+        *named[n - 1] = label;
+        m_labels[static_cast<size_t>(n)] = label;
+    }
+
+    Label18 = new QLabel(client);
+    Label18->setObjectName(QStringLiteral("Label18"));
+    Label18->setFont(clockFont());
+    Label18->setAlignment(Qt::AlignCenter);
+    Label18->setAutoFillBackground(false);
+    Label18->setGeometry(toPixels(systemlayout::label(18)));
+    m_labels[18] = Label18;
+
+    Text1 = new QLineEdit(client);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setEchoMode(QLineEdit::Password);
+    // Every typed character shows as "*", whatever the style's own mask.
+    Text1->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    Text1->setGeometry(toPixels(systemlayout::text1()));
+    Text1->hide();
+    connect(Text1, &QLineEdit::textChanged, this, &system::Text1_Change);
+
+    QPushButton **buttons[] = {&Command1, &Command2, &Command3, &Command4};
+    for (int n = 1; n <= 4; ++n) {
+        auto *button = new QPushButton(systemlayout::commandCaption(n), client);
+        button->setObjectName(QStringLiteral("Command%1").arg(n));
+        button->setGeometry(toPixels(systemlayout::command(n)));
+        button->setAutoDefault(false);
+        *buttons[n - 1] = button;
+    }
+    connect(Command1, &QPushButton::clicked, this, &system::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &system::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &system::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &system::Command4_Click);
+    Command3->setEnabled(false);
+    Command4->setEnabled(false);
+
+    List1 = new QListWidget(client);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->addItems(systemlayout::weekdayEntries());
+    List1->setGeometry(toPixels(systemlayout::list1()));
+    // A click on an entry, also on the one already selected, and moving the
+    // selection with the keys both choose that weekday.
+    connect(List1, &QListWidget::itemClicked, this, &system::List1_Click);
+    connect(List1, &QListWidget::currentRowChanged, this, [this] {
+        if (!(QApplication::mouseButtons() & Qt::LeftButton))
+            List1_Click();
+    });
+}
+
+void system::createMenu()
+{
+    QMenuBar *bar = menuBar();
+    // The menu bar is part of the window's outer height, so it stays in the
+    // window even on desktops with a global menu.
+    bar->setNativeMenuBar(false);
+    auto add = [&](QAction *&action, const char *name, const QString &caption, void (system::*handler)()) {
+        action = bar->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, handler);
+    };
+    add(setupfhtime, "setupfhtime", QStringLiteral("放号时间"), &system::setupfhtime_Click);
+    add(setupmuiscpath, "setupmuiscpath", QStringLiteral("音乐位置"), &system::setupmuiscpath_Click);
+    add(rwav, "rwav", QStringLiteral("录音"), &system::rwav_Click);
+    add(stoph, "stoph", QStringLiteral("停号"), &system::stoph_Click);
+    add(hachk, "hachk", QStringLiteral("手动"), &system::hachk_Click);
+    add(about, "about", QStringLiteral("关于"), &system::about_Click);
+    add(quit, "quit", QStringLiteral("退出"), &system::quit_Click);
+}
+
+QLabel *system::label(int number) const
+{
+    if (number < 1 || number > 28)
+        return nullptr;
+    return m_labels[static_cast<size_t>(number)];
+}
+
+ScheduleFiles system::files() const
+{
+    return ScheduleFiles(StartDir);
+}
+
+// The start-up sequence. Every step ignores its own failure.
+void system::Form_Load()
+{
+    ScheduleFiles(QDir::currentPath()).createSetupDir();
+    setOuterHeight(systemlayout::CollapsedHeight);
+    // TableWeekday was set from the clock before; the label that held it
+    // out of sight is a plain member here.
+    for (int k = 0; k < ScheduleTable::TimeFieldCount; ++k)
+        RichTextBox1[static_cast<size_t>(k)]->setToolTip(systemlayout::timeFieldToolTip());
+    setTimesEditable(false);
+    StartDir = QDir::currentPath();
+    Form_Resize();
+    files().loadDay(m_table, TableWeekday.toInt());
+    showTable();
+    RichTextBox2 = files().readPassword();
+    m_passwordCheck.setStored(RichTextBox2);
+    for (int n = 1; n <= 17; ++n)
+        label(n)->setEnabled(false);
+    Command1->setEnabled(false);
+}
+
+// Brings every field on screen in line with the table after the table was
+// changed as a whole (loaded, filled).
+void system::showTable()
+{
+    for (int k = 0; k < ScheduleTable::FieldCount; ++k)
+        setFieldText(k, m_table.field(k));
+}
+
+void system::setFieldText(int index, const QString &text)
+{
+    m_table.setField(index, text);
+    QLineEdit *field = RichTextBox1[static_cast<size_t>(index)];
+    if (field->text() != text) {
+        field->setText(text);
+        field->setCursorPosition(0);
+    }
+    markTimeField(index);
+}
+
+void system::RichTextBox1_Change(int index)
+{
+    m_table.setField(index, RichTextBox1[static_cast<size_t>(index)]->text());
+    markTimeField(index);
+}
+
+void system::markTimeField(int index)
+{
+    if (!ScheduleTable::isTimeField(index))
+        return;
+    QLineEdit *field = RichTextBox1[static_cast<size_t>(index)];
+    const bool usable = systemlayout::isUsableTimeText(field->text());
+    field->setPalette(usable ? m_fieldPalette : m_unusableFieldPalette);
+    field->setToolTip(usable ? systemlayout::timeFieldToolTip() : systemlayout::unusableTimeToolTip());
+}
+
+void system::setTimesEditable(bool editable)
+{
+    m_table.setTimesEditable(editable);
+    for (int k = 0; k < ScheduleTable::TimeFieldCount; ++k)
+        RichTextBox1[static_cast<size_t>(k)]->setReadOnly(!editable);
+}
+
+// --- Clock ---------------------------------------------------------------
+
+void system::Timer1_Timer(const QString &clockText)
+{
+    if (Label18->text() == clockText)
+        return;
+    Label18->setText(clockText);
+    Label18_Change();
+}
+
+void system::Label18_Change()
+{
+    m_runner.clockChanged(Label18->text());
+}
+
+// --- Table editing -------------------------------------------------------
+
+void system::setupfhtime_Click()
+{
+    setTimesEditable(true);
+    setOuterHeight(systemlayout::ExpandedHeight);
+    Command4->setEnabled(false);
+    Command3->setEnabled(true);
+}
+
+void system::setupmuiscpath_Click()
+{
+    setOuterHeight(systemlayout::ExpandedHeight);
+    Command3->setEnabled(false);
+    Command4->setEnabled(true);
+}
+
+void system::Command2_Click()
+{
+    Command3->setEnabled(false);
+    Command4->setEnabled(false);
+    setOuterHeight(systemlayout::CollapsedHeight);
+}
+
+void system::Command3_Click()
+{
+    m_table.fillEmptyFields();
+    showTable();
+    setOuterHeight(systemlayout::CollapsedHeight);
+    setTimesEditable(false);
+    Command3->setEnabled(false);
+    files().saveFields(m_table, 0, ScheduleTable::TimeFieldCount - 1, TableWeekday.toInt());
+}
+
+void system::Command4_Click()
+{
+    m_table.fillEmptyFields();
+    showTable();
+    Command4->setEnabled(false);
+    setOuterHeight(systemlayout::CollapsedHeight);
+    files().saveFields(m_table, ScheduleTable::FirstMusicPath, ScheduleTable::FieldCount - 1,
+                       TableWeekday.toInt());
+}
+
+void system::List1_Click()
+{
+    const QListWidgetItem *item = List1->currentItem();
+    if (!item)
+        return;
+    const int weekday = systemlayout::weekdayForEntry(item->text());
+    if (weekday == 0)
+        return;
+    TableWeekday = QString::number(weekday);
+    files().loadDay(m_table, weekday);
+    showTable();
+}
+
+// --- Manual mode ---------------------------------------------------------
+
+void system::hachk_Click()
+{
+    Text1->show();
+    Text1->setFocus();
+    m_passwordCheck.check(Text1->text());
+}
+
+void system::Text1_Change()
+{
+    m_passwordCheck.check(Text1->text());
+}
+
+void system::passwordMatched()
+{
+    for (int n = 1; n <= 17; ++n)
+        label(n)->setEnabled(true);
+    Command1->setEnabled(true);
+    Text1->hide();
+    m_unlocked = true;
+}
+
+void system::Label_Click(int number)
+{
+    QLabel *clicked = label(number);
+    if (!clicked || !clicked->isEnabled())
+        return;
+    if (number <= 17) {
+        if (m_confirmation.ask(manualPlayQuestion()))
+            playNow(m_player, manualPlayTarget(number, m_table));
+        return;
+    }
+    const int field = MediaPicker::fieldForLabel(number);
+    if (field < 0)
+        return;
+    setFieldText(field, CommonDialog1.pick());
+}
+
+void system::Command1_Click()
+{
+    if (!Command1->isEnabled())
+        return;
+    playNow(m_player, ScheduleTable::emergencyFile());
+}
+
+void system::stoph_Click()
+{
+    stopNow(m_player);
+}
+
+// --- Other windows and the end ------------------------------------------
+
+void system::rwav_Click()
+{
+    if (m_showRecorder)
+        m_showRecorder();
+}
+
+void system::about_Click()
+{
+    if (m_showAbout)
+        m_showAbout();
+}
+
+void system::quit_Click()
+{
+    close();
+}
+
+void system::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    // Closing the main window ends the program at once, with every other
+    // window (the recorder, a dialog) closed with it.
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+}
+
+// --- Size and position ---------------------------------------------------
+
+QSize system::frameExtra() const
+{
+    // Without a window manager (or before one framed the window) there is
+    // no frame and the outer size is the window's own.
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    return {qMax(0, outer.width() - inner.width()), qMax(0, outer.height() - inner.height())};
+}
+
+void system::setOuterHeight(int twips)
+{
+    m_outerHeightTwips = twips;
+    applyOuterSize();
+}
+
+void system::applyOuterSize()
+{
+    m_frameExtra = frameExtra();
+    const int width = twipsToPixels(systemlayout::OuterWidth, logicalDpiX()) - m_frameExtra.width();
+    const int height = twipsToPixels(m_outerHeightTwips, logicalDpiY()) - m_frameExtra.height();
+    setFixedWidth(width);
+    resize(width, height);
+    // A resize to the size the window already has sends no event.
+    Form_Resize();
+}
+
+// The resize rule: the width is held and the window is centred on its
+// screen after every change of size.
+void system::Form_Resize()
+{
+    if (m_inResizeRule)
+        return;
+    m_inResizeRule = true;
+    if (frameExtra() != m_frameExtra && m_outerHeightTwips > 0) {
+        // The window manager has framed the window since its size was set:
+        // fit the outer size again.
+        m_inResizeRule = false;
+        applyOuterSize();
+        return;
+    }
+    const int width = twipsToPixels(systemlayout::OuterWidth, logicalDpiX()) - m_frameExtra.width();
+    if (this->width() != width) {
+        setFixedWidth(width);
+        resize(width, height());
+    }
+    if (const QScreen *screen = this->screen()) {
+        const QRect area = screen->geometry();
+        const QRect outer = frameGeometry();
+        move(area.x() + systemlayout::centredOffset(area.width(), outer.width()),
+             area.y() + systemlayout::centredOffset(area.height(), outer.height()));
+    }
+    m_inResizeRule = false;
+}
+
+void system::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void system::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (frameExtra() != m_frameExtra && m_outerHeightTwips > 0)
+        applyOuterSize();
+}
+
+void system::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (frameExtra() != m_frameExtra)
+        applyOuterSize();
+}
+
+} // namespace corvane

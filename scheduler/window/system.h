@@ -1,0 +1,140 @@
+#pragma once
+
+#include "clockticker.h"
+#include "mediapicker.h"
+#include "passwordcheck.h"
+#include "schedulerunner.h"
+#include "scheduletable.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace corvane {
+
+class ClickLabel;
+class Clock;
+class Confirmation;
+class FileDialog;
+class Player;
+class ScheduleFiles;
+
+// The main window: the schedule table of one weekday as 55 one-line fields,
+// the clock, manual play, the editing panel and the menu. It owns the
+// program's lifetime: closing it ends the program with every other window.
+//
+// Controls and handlers carry the names operators and maintainers know from
+// the window's layout (Label18 is the clock, Command3 saves the time table),
+// so each control is easy to find. Every field edit writes straight into the
+// table, which is the live schedule the clock matches against.
+class system : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Runs the start-up sequence ("load") and starts the clock.
+    system(Clock &clock, Player &player, FileDialog &fileDialog, Confirmation &confirmation,
+           std::function<void()> showRecorder = {}, std::function<void()> showAbout = {},
+           QWidget *parent = nullptr);
+    ~system() override;
+
+    const ScheduleTable &table() const { return m_table; }
+    // The folder the data lies below, captured at load.
+    const QString &startDir() const { return StartDir; }
+    // "1" (Sunday) .. "7" (Saturday): the weekday the table in memory belongs to.
+    const QString &tableWeekday() const { return TableWeekday; }
+    int outerHeightTwips() const { return m_outerHeightTwips; }
+    bool manualUnlocked() const { return m_unlocked; }
+
+    // Controls.
+    std::array<QLineEdit *, ScheduleTable::FieldCount> RichTextBox1{};
+    ClickLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr,
+               *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr,
+               *Label9 = nullptr, *Label10 = nullptr, *Label11 = nullptr, *Label12 = nullptr,
+               *Label13 = nullptr, *Label14 = nullptr, *Label15 = nullptr, *Label16 = nullptr,
+               *Label17 = nullptr, *Label19 = nullptr, *Label20 = nullptr, *Label21 = nullptr,
+               *Label22 = nullptr, *Label23 = nullptr, *Label24 = nullptr, *Label25 = nullptr,
+               *Label26 = nullptr, *Label27 = nullptr, *Label28 = nullptr;
+    QLabel *Label18 = nullptr; // the clock
+    QLineEdit *Text1 = nullptr; // the password box
+    QPushButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr, *Command4 = nullptr;
+    QListWidget *List1 = nullptr;
+    QAction *setupfhtime = nullptr, *setupmuiscpath = nullptr, *rwav = nullptr, *stoph = nullptr,
+            *hachk = nullptr, *about = nullptr, *quit = nullptr;
+    ClockTicker Timer1;
+
+    // The label with that number (1..28); Label18 is the clock.
+    QLabel *label(int number) const;
+
+    // Handlers.
+    void Timer1_Timer(const QString &clockText);
+    void Label18_Change();
+    void Label_Click(int number); // Label1..Label17 manual play, Label19..Label28 pickers
+    void RichTextBox1_Change(int index);
+    void Text1_Change();
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void List1_Click();
+    void setupfhtime_Click();
+    void setupmuiscpath_Click();
+    void rwav_Click();
+    void stoph_Click();
+    void hachk_Click();
+    void about_Click();
+    void quit_Click();
+    void Form_Resize();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void createMenu();
+    void Form_Load();
+    void passwordMatched();
+
+    ScheduleFiles files() const;
+    void showTable();
+    void setFieldText(int index, const QString &text);
+    void setTimesEditable(bool editable);
+    void markTimeField(int index);
+    void setOuterHeight(int twips);
+    void applyOuterSize();
+    QSize frameExtra() const;
+    QRect toPixels(const QRect &twips) const;
+
+    Player &m_player;
+    Confirmation &m_confirmation;
+    std::function<void()> m_showRecorder;
+    std::function<void()> m_showAbout;
+
+    ScheduleTable m_table;
+    ScheduleRunner m_runner;
+    PasswordCheck m_passwordCheck;
+    MediaPicker CommonDialog1;
+
+    QString StartDir;     // kept out of sight in a label once; a plain member here
+    QString TableWeekday; // likewise
+    QString RichTextBox2; // the password
+
+    std::array<QLabel *, 29> m_labels{};
+    QPalette m_fieldPalette;
+    QPalette m_unusableFieldPalette;
+    int m_outerHeightTwips = 0;
+    QSize m_frameExtra;
+    bool m_unlocked = false;
+    bool m_inResizeRule = false;
+};
+
+} // namespace corvane

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+namespace corvane::systemlayout {
+
+// Outer sizes of the main window in twips: frame, title bar and menu bar
+// included.
+constexpr int OuterWidth = 5220;
+constexpr int CollapsedHeight = 4155;
+constexpr int ExpandedHeight = 7545;
+
+// Control rectangles in twips, relative to the client area below the menu.
+QRect richTextBox1(int index);    // the 55 schedule fields
+QRect label(int number);          // Label1..Label28 (Label18 is the clock)
+QRect text1();                    // the password box
+QRect command(int number);        // Command1..Command4
+QRect list1();                    // the weekday selector
+
+// Captions of Label1..Label28 (Label18, the clock, has none of its own).
+QString labelCaption(int number);
+QString commandCaption(int number);
+
+// The weekday selector's entries, Monday first, and the weekday number
+// (1 = Sunday .. 7 = Saturday) of an entry; 0 for a text that is none.
+QStringList weekdayEntries();
+int weekdayForEntry(const QString &entry);
+
+// The main window's title for a weekday number: "星期一放号程序" for 2.
+QString windowTitle(int weekday);
+
+// Left (or top) that centres `window` pixels in `screen` pixels; a window
+// larger than the screen gets a negative offset, truncated toward zero.
+int centredOffset(int screen, int window);
+
+// Tooltips of the time fields 0..44.
+QString timeFieldToolTip();
+QString unusableTimeToolTip();
+// True when a time field's text can ever sound or is deliberately unset:
+// the placeholder or a valid hh:mm:ss. Anything else (the empty text,
+// 6:30:00, "06:30:00 ") never matches the clock.
+bool isUsableTimeText(const QString &text);
+
+} // namespace corvane::systemlayout

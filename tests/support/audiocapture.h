@@ -1,0 +1,78 @@
+#pragma once
+
+#include "toneanalysis.h"
+
+#include <QAudioFormat>
+#include <QObject>
+#include <QString>
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+class QAudioSource;
+class QIODevice;
+
+namespace corvane::testsupport {
+
+// Records the loopback input (what plays into the test sink) into memory as
+// mono floats, the average of the channels. 48 kHz stereo Int16 when the
+// device takes it, else 44.1 kHz.
+//
+// Each captured frame is tied to the monotonic clock (nowNs()): the capture
+// keeps the earliest plausible arrival time of its data, so a test can mark
+// the instant it issued a command and find that instant in the capture.
+class AudioCapture : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AudioCapture(QObject *parent = nullptr);
+    ~AudioCapture() override;
+
+    // Starts recording; false with the reason in *error when it cannot.
+    bool start(QString *error = nullptr);
+    void stop();
+    bool isRunning() const;
+
+    int sampleRate() const { return m_format.sampleRate(); }
+    QAudioFormat format() const { return m_format; }
+
+    qsizetype frames() const { return qsizetype(m_mono.size()); }
+    const std::vector<float> &mono() const { return m_mono; }
+    // The frames [from, to) clipped to what was captured.
+    Samples span(qsizetype from, qsizetype to = std::numeric_limits<qsizetype>::max()) const;
+
+    qsizetype msToFrames(double ms) const;
+    double framesToMs(qsizetype frames) const;
+
+    // The monotonic clock the capture is tied to, in nanoseconds.
+    static qint64 nowNs();
+    // Estimated capture frame of a monotonic instant, and back.
+    qsizetype frameAt(qint64 monotonicNs) const;
+    qint64 timeOfFrame(qsizetype frame) const;
+    qsizetype frameNow() const { return frameAt(nowNs()); }
+
+    // Runs the event loop until at least `frames` are captured. False on timeout.
+    bool waitForFrames(qsizetype frames, int timeoutMs = 10000);
+    // Runs the event loop until the capture covers `ms` after now.
+    bool waitForMs(int ms);
+    // Runs the event loop until the tone stands at minDb or more somewhere from
+    // `from` on; returns the first frame of the window that holds it, or -1
+    // after timeoutMs.
+    qsizetype waitForTone(double frequency, double minDb, qsizetype from, int timeoutMs);
+    // Runs the event loop until, from `from` on, `quietMs` have passed with no
+    // sample reaching thresholdDb; returns the first frame of that quiet
+    // stretch, or -1 after timeoutMs.
+    qsizetype waitForQuiet(qsizetype from, int quietMs, double thresholdDb, int timeoutMs);
+
+private:
+    void readAvailable();
+
+    std::unique_ptr<QAudioSource> m_source;
+    QIODevice *m_io = nullptr;
+    QAudioFormat m_format;
+    std::vector<float> m_mono;
+    qint64 m_originNs = std::numeric_limits<qint64>::max();
+};
+
+} // namespace corvane::testsupport

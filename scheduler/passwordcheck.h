@@ -3,31 +3,56 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 namespace corvane {
 
-// True when `typed` unlocks manual mode for the stored password text. The
-// stored text is the password itself (compared whole and exactly; the empty
-// text when the file is missing).
+// The stored password is either the password itself (compared whole and
+// exactly; the empty text when the file is missing) or an Argon2id hash
+// string as libsodium writes it ("$argon2id$v=19$m=...,t=...,p=...$salt$hash"),
+// against which the typed text is verified.
+bool isPasswordHash(const QString &stored);
+
+// An Argon2id hash string of `password` (libsodium, interactive limits:
+// about 64 MiB and a tenth of a second). Empty when hashing failed.
+QString hashPassword(const QString &password);
+
+// True when `typed` unlocks manual mode for the stored text. Blocks for the
+// length of a hash verification when the stored text is a hash; the window
+// uses PasswordCheck, which never blocks.
 bool passwordMatches(const QString &stored, const QString &typed);
 
 // The password check of the main window: check() runs on every change of
-// the password box and emits matched() when the typed text unlocks. A check
-// that cannot answer at once (an expensive hash) answers later on the same
-// thread; an answer for a text that is no longer the latest one is dropped.
+// the password box and emits matched() when the typed text unlocks. A plain
+// stored password answers at once. A hash is verified on a worker thread,
+// one verification at a time and always of the latest text; the answer
+// comes back on this object's thread, and an answer for a text that is no
+// longer the latest one (or for an earlier stored password) is dropped.
+// Destroying the object while a verification runs is safe.
 class PasswordCheck : public QObject
 {
     Q_OBJECT
 public:
     explicit PasswordCheck(QObject *parent = nullptr);
+    ~PasswordCheck() override;
 
     void setStored(const QString &stored);
     void check(const QString &typed);
+
+    // True while the answer for the latest text is still being worked out.
+    bool isBusy() const { return m_waitingFor != 0; }
 
 signals:
     void matched();
 
 private:
+    struct Shared;
+    void answer(quint64 generation, bool ok);
+
     QString m_stored;
+    quint64 m_generation = 0;
+    quint64 m_waitingFor = 0; // generation of the latest hash check not yet answered
+    std::shared_ptr<Shared> m_shared;
 };
 
 } // namespace corvane

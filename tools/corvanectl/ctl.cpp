@@ -1,0 +1,586 @@
+#include "ctl.h"
+
+#include "autostart.h"
+#include "fieldfile.h"
+#include "fieldstore.h"
+#include "passwordcheck.h"
+#include "schedulecheck.h"
+#include "schedulefiles.h"
+#include "scheduletable.h"
+#include "scheduletsv.h"
+#include "weekdays.h"
+
+#include "clocktext.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+#include <sodium.h>
+
+namespace corvane::ctl {
+
+namespace {
+
+const char *const MainHelp =
+    "Usage: corvanectl [--dir DIR] COMMAND [ARGS...]\n"
+    "\n"
+    "Looks after corvane's data folder: the schedule files in DIR/setup, the\n"
+    "manual-mode password, the bugle-call files, and the login autostart.\n"
+    "\n"
+    "Options:\n"
+    "  --dir DIR   the data folder, the one corvane runs in (default: the\n"
+    "              current folder)\n"
+    "  --help      this text; COMMAND --help shows the help of one command\n"
+    "\n"
+    "Commands:\n"
+    "  show [--day D]             the schedule of one weekday (default today)\n"
+    "  export [--day D]           all weekdays (or one) as TSV on standard output\n"
+    "  import FILE|-              write the rows of a TSV file (- = standard input)\n"
+    "  copy-day FROM TO...        copy all 55 fields of one weekday to others\n"
+    "  check [--day D]            list what will never sound (exit 1 if anything)\n"
+    "  password [--stdin]         set the manual-mode password, stored as a hash\n"
+    "  autostart on|off|status    start corvane at login, or not\n"
+    "  fieldfile read FILE        print the text of a field file\n"
+    "  fieldfile write FILE TEXT  write TEXT as a field file\n"
+    "\n"
+    "Days: 1..7 (Sunday = 1), sun/sunday, mon/monday, ..., 星期日 (星期天),\n"
+    "星期一 ... 星期六, 周一 ... 周日, or today.\n"
+    "Exit status: 0 done, 1 failed (check: problems found), 2 wrong command line.\n";
+
+struct CommandHelp
+{
+    const char *name;
+    const char *text;
+};
+
+const CommandHelp CommandHelps[] = {
+    {"show",
+     "Usage: corvanectl [--dir DIR] show [--day D]\n"
+     "\n"
+     "Prints the schedule of weekday D (default today): each bugle call with its\n"
+     "five times, each music and news item with its time and file. Fields whose\n"
+     "file is missing show \"未设定\", as corvane shows them.\n"},
+    {"export",
+     "Usage: corvanectl [--dir DIR] export [--day D]\n"
+     "\n"
+     "Writes all weekdays (or weekday D) to standard output as UTF-8 TSV, one\n"
+     "row per field:\n"
+     "  weekday <TAB> index <TAB> role <TAB> text\n"
+     "weekday 1..7 (Sunday = 1), index 0..54, role a caption such as\n"
+     "\"起床号 时间1\", \"音乐一 时间\" or \"新闻五 文件\", text the rest of the line.\n"
+     "A field that cannot be read is left out and reported (exit 1).\n"},
+    {"import",
+     "Usage: corvanectl [--dir DIR] import FILE|-\n"
+     "\n"
+     "Reads rows in the form of export (from FILE, or standard input for -) and\n"
+     "writes those fields; fields without a row are left alone. Every row is\n"
+     "checked first: weekday 1..7, index 0..54, four columns, text on one line,\n"
+     "no field twice, and the role, when not empty, must be the role of that\n"
+     "index (so a row moved to the wrong index is caught; an empty role is\n"
+     "accepted). One bad row and nothing is written; each bad row is reported\n"
+     "as FILE:LINE. Blank lines and lines starting with # are skipped.\n"
+     "The new files are written in full before any old one is replaced.\n"},
+    {"copy-day",
+     "Usage: corvanectl [--dir DIR] copy-day FROM TO...\n"
+     "\n"
+     "Copies all 55 fields of weekday FROM to each weekday TO. A field of FROM\n"
+     "whose file is missing is copied as \"未设定\". Nothing is written when a\n"
+     "file of FROM cannot be read.\n"
+     "Example: corvanectl copy-day mon tue wed thu fri\n"},
+    {"check",
+     "Usage: corvanectl [--dir DIR] check [--day D]\n"
+     "\n"
+     "Lists what will never sound, for all weekdays (or weekday D):\n"
+     "  - time fields that are neither \"未设定\" nor a time hh:mm:ss\n"
+     "  - music and news items with a time whose file does not exist\n"
+     "  - bugle-call files missing from DIR (起床号.mp3 ... 熄灯号.mp3,\n"
+     "    紧急集合号.mp3)\n"
+     "  - several items set for the same second, of which only one is heard\n"
+     "  - field files that cannot be read\n"
+     "Exit status 0 when nothing was found, 1 when something was.\n"},
+    {"password",
+     "Usage: corvanectl [--dir DIR] password [--stdin]\n"
+     "\n"
+     "Sets the password that unlocks manual play in corvane. Asks for it twice\n"
+     "without echo, or reads one line from standard input with --stdin. Writes\n"
+     "DIR/setup/passwordfile.dat holding an Argon2id hash of the password, never\n"
+     "the password itself. corvane reads it at its next start. To have no\n"
+     "password, delete that file.\n"},
+    {"autostart",
+     "Usage: corvanectl [--dir DIR] autostart on|off|status\n"
+     "\n"
+     "on      adds a login autostart entry that starts corvane through the\n"
+     "        installed launcher corvane-launcher, in the user's data folder\n"
+     "        (~/Corvane), or in DIR when --dir DIR is given\n"
+     "off     removes it\n"
+     "status  says whether it is there\n"
+     "The entry is $XDG_CONFIG_HOME/autostart/corvane.desktop\n"
+     "(~/.config/autostart/corvane.desktop when XDG_CONFIG_HOME is not set).\n"},
+    {"fieldfile",
+     "Usage: corvanectl fieldfile read FILE\n"
+     "       corvanectl fieldfile write FILE TEXT\n"
+     "\n"
+     "read   prints the text of the field file FILE as UTF-8, followed by a\n"
+     "       newline; exit 1 with a message when it cannot be read\n"
+     "write  writes TEXT to FILE as a field file (replacing it in one step)\n"
+     "FILE is taken relative to the current folder, not --dir.\n"},
+};
+
+QString commandHelp(const QString &name)
+{
+    for (const CommandHelp &h : CommandHelps) {
+        if (name == QLatin1String(h.name))
+            return QString::fromUtf8(h.text);
+    }
+    return {};
+}
+
+QString dayLabel(int weekday)
+{
+    return QStringLiteral("%1 (%2)").arg(weekdayCaption(weekday)).arg(weekday);
+}
+
+struct Arguments
+{
+    QString dir;
+    QString day;
+    bool dayGiven = false;
+    bool stdinFlag = false;
+    bool help = false;
+    QStringList positional;
+    QString error;
+};
+
+Arguments parseArguments(const QStringList &args)
+{
+    Arguments a;
+    bool optionsEnded = false;
+    for (int k = 0; k < args.size(); ++k) {
+        const QString &arg = args[k];
+        if (optionsEnded || arg == QLatin1String("-") || !arg.startsWith(u'-')) {
+            a.positional << arg;
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        auto value = [&](const QString &name, QString &target) {
+            if (arg.startsWith(name + u'=')) {
+                target = arg.mid(name.size() + 1);
+                return true;
+            }
+            if (arg == name) {
+                if (k + 1 >= args.size()) {
+                    a.error = QStringLiteral("%1 needs a value").arg(name);
+                } else {
+                    target = args[++k];
+                }
+                return true;
+            }
+            return false;
+        };
+        if (value(QStringLiteral("--dir"), a.dir))
+            continue;
+        if (value(QStringLiteral("--day"), a.day)) {
+            a.dayGiven = true;
+            continue;
+        }
+        if (arg == QLatin1String("--stdin")) {
+            a.stdinFlag = true;
+        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            a.help = true;
+        } else {
+            a.error = QStringLiteral("unknown option %1").arg(arg);
+        }
+        if (!a.error.isEmpty())
+            break;
+    }
+    return a;
+}
+
+int usageError(Console &c, const QString &message, const QString &command = {})
+{
+    c.err << "corvanectl: " << message << '\n';
+    if (command.isEmpty())
+        c.err << "Try corvanectl --help.\n";
+    else
+        c.err << "Try corvanectl " << command << " --help.\n";
+    return Usage;
+}
+
+int fail(Console &c, const QString &message)
+{
+    c.err << "corvanectl: " << message << '\n';
+    return Failed;
+}
+
+bool existingDir(const QString &dir, Console &c)
+{
+    if (QFileInfo(dir).isDir())
+        return true;
+    fail(c, QStringLiteral("the data folder %1 does not exist").arg(dir));
+    return false;
+}
+
+} // namespace
+
+int fieldfileRead(const QString &file, Console &c)
+{
+    const std::optional<QString> text = FieldFile::load(file);
+    if (!text) {
+        if (!QFileInfo::exists(file))
+            return fail(c, QStringLiteral("%1: no such file").arg(file));
+        return fail(c, QStringLiteral("%1: cannot be read as a field file").arg(file));
+    }
+    c.out << *text << '\n';
+    return Ok;
+}
+
+int fieldfileWrite(const QString &file, const QString &text, Console &c)
+{
+    if (!FieldFile::save(file, text))
+        return fail(c, QStringLiteral("%1: cannot be written; the old file, if any, is unchanged").arg(file));
+    return Ok;
+}
+
+int show(const QString &dir, int weekday, Console &c)
+{
+    using T = ScheduleTable;
+    ScheduleTable table;
+    QList<int> unreadable;
+    loadDay(ScheduleFiles(dir), table, weekday, unreadable);
+    auto cell = [&](int index) {
+        return unreadable.contains(index) ? QStringLiteral("<unreadable>") : table.field(index);
+    };
+
+    c.out << dayLabel(weekday) << "  " << QDir::toNativeSeparators(dir) << '\n';
+    for (int row = 0; row < T::BugleCallCount; ++row) {
+        c.out << T::bugleCallCaption(row);
+        for (int column = 0; column < T::TimesPerCall; ++column)
+            c.out << "  " << cell(T::bugleTimeIndex(row, column));
+        c.out << '\n';
+    }
+    for (int item = 1; item <= T::ItemCount; ++item) {
+        c.out << fieldRole(T::musicTimeIndex(item)).section(u' ', 0, 0) << "  "
+              << cell(T::musicTimeIndex(item)) << "  " << cell(T::musicPathIndex(item)) << '\n';
+    }
+    for (int item = 1; item <= T::ItemCount; ++item) {
+        c.out << fieldRole(T::newsTimeIndex(item)).section(u' ', 0, 0) << "  "
+              << cell(T::newsTimeIndex(item)) << "  " << cell(T::newsPathIndex(item)) << '\n';
+    }
+    for (int i : std::as_const(unreadable))
+        fail(c, QStringLiteral("%1 cannot be read").arg(ScheduleFiles(dir).fieldPath(i, weekday)));
+    return unreadable.isEmpty() ? Ok : Failed;
+}
+
+int exportTsv(const QString &dir, const QList<int> &weekdays, Console &c)
+{
+    const ScheduleFiles files(dir);
+    bool complete = true;
+    for (int weekday : weekdays) {
+        ScheduleTable table;
+        QList<int> unreadable;
+        loadDay(files, table, weekday, unreadable);
+        for (int i = 0; i < ScheduleTable::FieldCount; ++i) {
+            if (unreadable.contains(i)) {
+                fail(c, QStringLiteral("%1 cannot be read; its row is left out").arg(files.fieldPath(i, weekday)));
+                complete = false;
+                continue;
+            }
+            QString text = table.field(i);
+            if (text.contains(u'\n') || text.contains(u'\r')) {
+                c.err << "corvanectl: warning: weekday " << weekday << " field " << i
+                      << " holds a line break; it is exported as a blank\n";
+                text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+                text.replace(u'\r', u' ');
+                text.replace(u'\n', u' ');
+            }
+            c.out << tsvRow(weekday, i, text);
+        }
+    }
+    return complete ? Ok : Failed;
+}
+
+int importTsv(const QString &dir, QIODevice &input, const QString &inputName, Console &c)
+{
+    const QByteArray bytes = input.readAll();
+    QList<TsvError> errors;
+    const QList<FieldValue> rows = parseScheduleTsv(bytes, errors);
+    if (!errors.isEmpty()) {
+        for (const TsvError &e : std::as_const(errors))
+            c.err << inputName << ':' << e.line << ": " << e.message << '\n';
+        return fail(c, QStringLiteral("%1 bad row(s); nothing was imported").arg(errors.size()));
+    }
+    QString error;
+    if (!writeFields(ScheduleFiles(dir), rows, error))
+        return fail(c, error);
+    c.out << "imported " << rows.size() << " field(s) into " << QDir::toNativeSeparators(ScheduleFiles(dir).setupDir())
+          << '\n';
+    return Ok;
+}
+
+int copyDay(const QString &dir, int from, const QList<int> &to, Console &c)
+{
+    const ScheduleFiles files(dir);
+    ScheduleTable table;
+    QList<int> unreadable;
+    loadDay(files, table, from, unreadable);
+    if (!unreadable.isEmpty()) {
+        for (int i : std::as_const(unreadable))
+            c.err << "corvanectl: " << files.fieldPath(i, from) << " cannot be read\n";
+        return fail(c, QStringLiteral("nothing was copied"));
+    }
+    QList<FieldValue> values;
+    QStringList targets;
+    for (int day : to) {
+        if (day == from) {
+            c.err << "corvanectl: skipping " << dayLabel(day) << ": it is the day copied from\n";
+            continue;
+        }
+        for (int i = 0; i < ScheduleTable::FieldCount; ++i)
+            values.append({day, i, table.field(i)});
+        targets << dayLabel(day);
+    }
+    QString error;
+    if (!writeFields(files, values, error))
+        return fail(c, error);
+    c.out << "copied the 55 fields of " << dayLabel(from) << " to "
+          << (targets.isEmpty() ? QStringLiteral("no day") : targets.join(QStringLiteral(", "))) << '\n';
+    return Ok;
+}
+
+int check(const QString &dir, const QList<int> &weekdays, Console &c)
+{
+    const QStringList findings = checkSchedule(dir, weekdays);
+    for (const QString &f : findings)
+        c.out << f << '\n';
+    if (findings.isEmpty()) {
+        c.out << "no problems found\n";
+        return Ok;
+    }
+    c.out << findings.size() << " problem(s) found\n";
+    return Failed;
+}
+
+int setPassword(const QString &dir, const QString &password, Console &c)
+{
+    if (password.isEmpty())
+        return fail(c, QStringLiteral("the password is empty; to have no password, delete setup/passwordfile.dat"));
+    const ScheduleFiles files(dir);
+    if (!QFileInfo(files.setupDir()).isDir())
+        files.createSetupDir();
+    const QString hash = hashPassword(password);
+    if (hash.isEmpty())
+        return fail(c, QStringLiteral("hashing the password failed (out of memory?); nothing was written"));
+    if (!FieldFile::save(files.passwordPath(), hash))
+        return fail(c, QStringLiteral("%1 cannot be written; the old password stays").arg(files.passwordPath()));
+    c.out << "password set: " << QDir::toNativeSeparators(files.passwordPath())
+          << " holds its Argon2id hash; corvane uses it from its next start\n";
+    return Ok;
+}
+
+int autostart(const QString &action, const QString &configHome, const QString &dataDir, Console &c)
+{
+    const QString path = Autostart::entryPath(configHome);
+    if (action == QLatin1String("status")) {
+        if (Autostart::isOn(configHome))
+            c.out << "autostart is on: " << path << " starts " << Autostart::launcherName() << " at login\n";
+        else if (QFileInfo::exists(path))
+            c.out << "autostart is off: " << path << " is there but switched off inside\n";
+        else
+            c.out << "autostart is off: " << path << " does not exist\n";
+        return Ok;
+    }
+    if (action == QLatin1String("on")) {
+        if (!QDir().mkpath(QFileInfo(path).path()))
+            return fail(c, QStringLiteral("cannot create the folder %1").arg(QFileInfo(path).path()));
+        const QByteArray entry = Autostart::entry(dataDir);
+        if (entry.isEmpty())
+            return fail(c, QStringLiteral("a data folder with a line break cannot be started from an autostart entry"));
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(entry) < 0 || !file.commit())
+            return fail(c, QStringLiteral("cannot write %1").arg(path));
+        c.out << "autostart on: wrote " << path << "; " << Autostart::launcherName()
+              << " starts corvane at the next login in "
+              << (dataDir.isEmpty() ? QStringLiteral("the user's data folder (~/Corvane)") : dataDir) << '\n';
+        if (QStandardPaths::findExecutable(Autostart::launcherName()).isEmpty())
+            c.err << "corvanectl: note: " << Autostart::launcherName()
+                  << " is not on PATH yet; install corvane (make install) for the entry to work\n";
+        return Ok;
+    }
+    if (action == QLatin1String("off")) {
+        if (!QFileInfo::exists(path)) {
+            c.out << "autostart was already off: " << path << " does not exist\n";
+            return Ok;
+        }
+        if (!QFile::remove(path))
+            return fail(c, QStringLiteral("cannot remove %1").arg(path));
+        c.out << "autostart off: removed " << path << '\n';
+        return Ok;
+    }
+    return usageError(c, QStringLiteral("autostart takes on, off or status"), QStringLiteral("autostart"));
+}
+
+namespace {
+
+bool parseDays(const QStringList &texts, QList<int> &days, Console &c, const QString &command)
+{
+    for (const QString &t : texts) {
+        const int day = parseWeekday(t);
+        if (day == 0) {
+            usageError(c, QStringLiteral("unknown weekday \"%1\"").arg(t), command);
+            return false;
+        }
+        days << day;
+    }
+    return true;
+}
+
+std::optional<QString> readPasswordLine(Console &c)
+{
+    if (!c.in)
+        return std::nullopt;
+    QByteArray line = c.in->readLine();
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(line);
+    sodium_memzero(line.data(), size_t(line.size()));
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+int run(const QStringList &arguments, Console &c)
+{
+    const Arguments a = parseArguments(arguments);
+    const QString command = a.positional.value(0);
+    if (!a.error.isEmpty())
+        return usageError(c, a.error, commandHelp(command).isEmpty() ? QString() : command);
+    if (command.isEmpty() || command == QLatin1String("help")) {
+        const QString topic = a.positional.value(1);
+        if (!topic.isEmpty() && !commandHelp(topic).isEmpty()) {
+            c.out << commandHelp(topic);
+            return Ok;
+        }
+        c.out << MainHelp;
+        return (a.help || command == QLatin1String("help")) ? Ok : Usage;
+    }
+    if (commandHelp(command).isEmpty())
+        return usageError(c, QStringLiteral("unknown command \"%1\"").arg(command));
+    if (a.help) {
+        c.out << commandHelp(command);
+        return Ok;
+    }
+
+    const QStringList args = a.positional.mid(1);
+    const bool takesDay = command == QLatin1String("show") || command == QLatin1String("export")
+        || command == QLatin1String("check");
+    if (a.dayGiven && !takesDay)
+        return usageError(c, QStringLiteral("%1 takes no --day").arg(command), command);
+    if (a.stdinFlag && command != QLatin1String("password"))
+        return usageError(c, QStringLiteral("%1 takes no --stdin").arg(command), command);
+    auto expectArgs = [&](int low, int high) {
+        return args.size() >= low && (high < 0 || args.size() <= high);
+    };
+
+    if (command == QLatin1String("fieldfile")) {
+        const QString sub = args.value(0);
+        if (sub == QLatin1String("read") && expectArgs(2, 2))
+            return fieldfileRead(args[1], c);
+        if (sub == QLatin1String("write") && expectArgs(3, 3))
+            return fieldfileWrite(args[1], args[2], c);
+        return usageError(c, QStringLiteral("expected fieldfile read FILE or fieldfile write FILE TEXT"), command);
+    }
+    if (command == QLatin1String("autostart")) {
+        if (!expectArgs(1, 1))
+            return usageError(c, QStringLiteral("autostart takes on, off or status"), command);
+        const QString dataDir = a.dir.isEmpty() ? QString() : QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(a.dir));
+        return autostart(args[0], Autostart::configHome(), dataDir, c);
+    }
+
+    // The rest work on the data folder.
+    const QString dir = QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(a.dir.isEmpty() ? QStringLiteral(".") : a.dir));
+    QList<int> days;
+    if (a.dayGiven && !parseDays({a.day}, days, c, command))
+        return Usage;
+
+    if (takesDay) {
+        if (!expectArgs(0, 0))
+            return usageError(c, QStringLiteral("%1 takes no arguments besides --day").arg(command), command);
+        if (!existingDir(dir, c))
+            return Failed;
+        if (command == QLatin1String("show"))
+            return show(dir, days.isEmpty() ? weekdayNumber(QDate::currentDate()) : days[0], c);
+        if (days.isEmpty())
+            days = {1, 2, 3, 4, 5, 6, 7};
+        if (command == QLatin1String("export"))
+            return exportTsv(dir, days, c);
+        return check(dir, days, c);
+    }
+    if (command == QLatin1String("import")) {
+        if (!expectArgs(1, 1))
+            return usageError(c, QStringLiteral("import takes one FILE, or - for standard input"), command);
+        if (!existingDir(dir, c))
+            return Failed;
+        if (args[0] == QLatin1String("-")) {
+            if (!c.in)
+                return fail(c, QStringLiteral("no standard input"));
+            return importTsv(dir, *c.in, QStringLiteral("<stdin>"), c);
+        }
+        QFile file(args[0]);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(c, QStringLiteral("%1: %2").arg(args[0], file.errorString()));
+        return importTsv(dir, file, args[0], c);
+    }
+    if (command == QLatin1String("copy-day")) {
+        if (!expectArgs(2, -1))
+            return usageError(c, QStringLiteral("copy-day takes FROM and at least one TO"), command);
+        QList<int> from;
+        QList<int> to;
+        if (!parseDays({args[0]}, from, c, command) || !parseDays(args.mid(1), to, c, command))
+            return Usage;
+        if (!existingDir(dir, c))
+            return Failed;
+        return copyDay(dir, from[0], to, c);
+    }
+    if (command == QLatin1String("password")) {
+        if (!expectArgs(0, 0))
+            return usageError(c, QStringLiteral("password takes no arguments; it asks, or reads --stdin"), command);
+        if (!existingDir(dir, c))
+            return Failed;
+        if (a.stdinFlag) {
+            const std::optional<QString> line = readPasswordLine(c);
+            if (!line)
+                return fail(c, QStringLiteral("no password line (valid UTF-8) on standard input"));
+            return setPassword(dir, *line, c);
+        }
+        if (!c.readSecret)
+            return fail(c, QStringLiteral("no terminal to ask on; use --stdin"));
+        std::optional<QByteArray> first = c.readSecret(QStringLiteral("New password: "));
+        if (!first)
+            return fail(c, QStringLiteral("no terminal to ask on; use --stdin"));
+        std::optional<QByteArray> second = c.readSecret(QStringLiteral("Repeat the password: "));
+        const bool same = second && *first == *second;
+        const QString password = QString::fromUtf8(*first);
+        sodium_memzero(first->data(), size_t(first->size()));
+        if (second)
+            sodium_memzero(second->data(), size_t(second->size()));
+        if (!same)
+            return fail(c, QStringLiteral("the two entries differ; the password is unchanged"));
+        return setPassword(dir, password, c);
+    }
+    return usageError(c, QStringLiteral("unknown command \"%1\"").arg(command));
+}
+
+} // namespace corvane::ctl

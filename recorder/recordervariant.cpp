@@ -1,0 +1,92 @@
+#include "recordervariant.h"
+
+#include <QDir>
+
+namespace corvane {
+
+RecorderVariant RecorderVariant::recordWindow()
+{
+    RecorderVariant v;
+    v.caption = QStringLiteral("Quenlix");
+    v.programmes = {
+        QStringLiteral("新闻联播"), QStringLiteral("军事报道"), QStringLiteral("新闻三十分"),
+        QStringLiteral("晚间新闻"), QStringLiteral("早安中国"), QStringLiteral("国际新闻"),
+        QStringLiteral("正点播报"), QStringLiteral("其它新闻"),
+    };
+    RecorderLayout &l = v.layout;
+    l.client = QSize(5055, 2190);
+    l.outer = QSize(5175, 2595);
+    l.list1 = QRect(120, 120, 1215, 960);
+    l.text1 = QRect(1440, 120, 975, 270);
+    l.line1 = QLine(2400, 240, 2640, 240);
+    l.text2 = QRect(2640, 120, 975, 270);
+    l.label1 = QRect(3720, 120, 1215, 255);
+    l.mmControl1 = QRect(1440, 600, 3540, 495);
+    l.label2 = QRect(120, 1320, 1455, 255);
+    l.richTextBox1 = QRect(1440, 1320, 3495, 255);
+    l.command2 = QRect(120, 1680, 855, 375);
+    l.command3 = QRect(1200, 1680, 855, 375);
+    l.command1 = QRect(3960, 1680, 975, 375);
+    v.centred = true;
+    v.clockLabelOpaque = false;
+    v.pathCaption = QStringLiteral("请输入新的路径");
+    v.confirmSavesPathFile = true;
+    v.buttonsEnabledAtOpen = false;
+    v.armDeletesOldFile = true;
+    v.armSetsRecordMode = true;
+    v.armEnablesButtons = true;
+    v.saveCloses = true;
+    v.dontSaveStops = true;
+    v.fileNameToolTipTarget = TooltipTarget::DontSaveButton;
+    return v;
+}
+
+RecorderVariant RecorderVariant::quenlix(const QString &initialPathText)
+{
+    RecorderVariant v;
+    v.caption = QStringLiteral("Quenlix");
+    v.programmes = {
+        QStringLiteral("新闻联播"), QStringLiteral("军事报道"), QStringLiteral("新闻三十分"),
+        QStringLiteral("其它新闻"),
+    };
+    RecorderLayout &l = v.layout;
+    l.client = QSize(4335, 2100);
+    l.outer = QSize(4450, 2505);
+    l.list1 = QRect(120, 120, 1215, 960);
+    l.text1 = QRect(1440, 120, 855, 270);
+    l.line1 = QLine(2280, 240, 2520, 240);
+    l.text2 = QRect(2520, 120, 855, 270);
+    l.label1 = QRect(3480, 120, 735, 255);
+    l.mmControl1 = QRect(1440, 600, 2760, 495);
+    l.richTextBox1 = QRect(120, 1200, 3015, 375);
+    l.command1 = QRect(3240, 1200, 975, 375);
+    l.command2 = QRect(120, 1680, 735, 375);
+    l.command3 = QRect(960, 1680, 735, 375);
+    v.centred = false;
+    v.clockLabelOpaque = true;
+    v.startTimeToolTip = QStringLiteral("录音起始时间");
+    v.endTimeToolTip = QStringLiteral("录音结束时间");
+    v.initialPathText = initialPathText;
+    v.createsInitialDirAtLoad = true;
+    v.confirmSavesPathFile = false;
+    v.buttonsEnabledAtOpen = true;
+    v.armDeletesOldFile = false;
+    v.armSetsRecordMode = false;
+    v.armEnablesButtons = false;
+    v.saveCloses = false;
+    v.dontSaveStops = false;
+    v.fileNameToolTipTarget = TooltipTarget::SaveButton;
+    v.fileNameToolTipPrefix = QStringLiteral("存储为");
+    return v;
+}
+
+QString defaultNewsFolder()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:\\news");
+#else
+    return QDir(QDir::homePath()).absoluteFilePath(QStringLiteral("news"));
+#endif
+}
+
+} // namespace corvane

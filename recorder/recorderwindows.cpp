@@ -1,0 +1,55 @@
+#include "recorderwindows.h"
+
+#include "audiorecorder.h"
+#include "clock.h"
+#include "mmcontrolbar.h"
+#include "record.h"
+
+#include <QPointer>
+
+namespace corvane {
+
+void connectRecorderBar(AudioRecorder &recorder, MMControlBar &bar)
+{
+    const auto showState = [&bar](AudioRecorder::State state) {
+        switch (state) {
+        case AudioRecorder::State::NotOpen:
+            bar.setDeviceState(MMControlBar::DeviceState::NotOpen);
+            break;
+        case AudioRecorder::State::Stopped:
+            bar.setDeviceState(MMControlBar::DeviceState::Stopped);
+            break;
+        case AudioRecorder::State::Recording:
+            bar.setDeviceState(MMControlBar::DeviceState::Recording);
+            break;
+        }
+        bar.setLevel(0.0f);
+    };
+    showState(recorder.state());
+    QObject::connect(&recorder, &AudioRecorder::stateChanged, &bar, showState);
+    QObject::connect(&recorder, &AudioRecorder::progressed, &bar, [&bar, &recorder] {
+        bar.setElapsedFrames(recorder.framesRecorded());
+        bar.setLevel(recorder.level());
+    });
+}
+
+record *showRecorderWindow(const QString &startDir, QWidget *parent)
+{
+    static SystemClock clock;
+    static QPointer<record> open;
+    if (!open) {
+        // The recorder becomes a child of the window below, so it lives
+        // exactly as long as the window and is destroyed after it.
+        auto *recorder = new AudioRecorder;
+        open = new record(*recorder, clock, startDir, parent);
+        recorder->setParent(open);
+        open->setAttribute(Qt::WA_DeleteOnClose);
+        connectRecorderBar(*recorder, *open->MMControl1);
+    }
+    open->show();
+    open->raise();
+    open->activateWindow();
+    return open;
+}
+
+} // namespace corvane

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace corvane {
+
+class AudioRecorder;
+class MMControlBar;
+class record;
+
+// The menu item "录音" of the main program calls this. It opens the recorder
+// window with the real recorder on the default input, path.dat read from
+// `startDir`, centred and not modal. While that window is open, a further
+// call shows, raises and activates the same window instead of opening a
+// second one. Closing the window stops its clock, finishes a recording under
+// way (stopped and saved to its file) and deletes the window; the next call
+// opens a fresh one in its initial state. A `parent` (the main window) keeps
+// the recorder window from outliving it.
+record *showRecorderWindow(const QString &startDir, QWidget *parent = nullptr);
+
+// Shows the real recorder's state, elapsed time and input level on the bar.
+void connectRecorderBar(AudioRecorder &recorder, MMControlBar &bar);
+
+} // namespace corvane

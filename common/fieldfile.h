@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QIODevice>
 #include <QString>
 
@@ -17,12 +18,19 @@ public:
     // A larger file is not a field file: its load fails.
     static constexpr qint64 MaxSize = 1024 * 1024;
 
-    // The four-line document for `text`, byte for byte, CR LF endings.
+    // The four-line document for `text`, byte for byte, CR LF endings. A
+    // character GBK cannot hold is written as \uN? so it reads back as it was.
     static QByteArray toRtf(const QString &text);
 
+    // True when the bytes start like an RTF document ("{\rtf").
+    static bool isRtf(QByteArrayView bytes);
+
     // The plain text of a document: RTF when it starts with "{\rtf", else
-    // plain text (UTF-8 when it has a BOM or is valid UTF-8, else GBK, one
-    // trailing line end removed). nullopt when it cannot be read.
+    // plain text (UTF-8 when it has a BOM or is valid UTF-8, UTF-16 with a
+    // BOM, else GBK; one trailing line end removed). nullopt when it cannot
+    // be read: an RTF document cut short (it ends before its closing brace),
+    // a bad \' escape, an overlong control word, or more than MaxSize bytes.
+    // Needs no application object.
     static std::optional<QString> parse(const QByteArray &bytes);
 
     static std::optional<QString> read(QIODevice &device);

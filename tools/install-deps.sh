@@ -13,6 +13,8 @@ packages=(
   timgm6mb-soundfont
   # sound server, headless screens, Chinese captions
   pulseaudio pulseaudio-utils xvfb xauth x11-utils imagemagick fonts-wqy-microhei
+  # screenshots: clicking menus on the headless screen
+  xdotool
   # test media and measurements
   sox libsox-fmt-mp3 lame
   # install checks and packaging

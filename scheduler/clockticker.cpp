@@ -5,17 +5,19 @@
 
 namespace corvane {
 
-namespace {
-constexpr int HalfSecondMs = 500;
-// Fire this long after the boundary, so the clock read in the tick is
-// surely past it even when the timer fires a hair early.
-constexpr int MarginMs = 2;
-} // namespace
+int ClockTicker::msUntilNextTick(int msecOfSecond)
+{
+    const int intoHalf = ((msecOfSecond % HalfSecondMs) + HalfSecondMs) % HalfSecondMs;
+    return HalfSecondMs - intoHalf + MarginMs;
+}
 
 ClockTicker::ClockTicker(Clock &clock, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
+    , m_timer(this)
 {
+    // A single shot re-armed on every tick: a repeating timer would keep the
+    // phase of the moment it was started and drift with every late wake-up.
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -40,6 +42,11 @@ bool ClockTicker::isActive() const
     return m_timer.isActive();
 }
 
+int ClockTicker::armedInterval() const
+{
+    return m_timer.interval();
+}
+
 void ClockTicker::tickNow()
 {
     emit tick(clockText(m_clock.now().time()));
@@ -48,9 +55,10 @@ void ClockTicker::tickNow()
 void ClockTicker::armNext()
 {
     // Re-arm toward the next half-second boundary of the wall clock rather
-    // than a fixed interval, so drift and slow handlers never accumulate.
-    const int msec = m_clock.now().time().msec() % HalfSecondMs;
-    m_timer.start(HalfSecondMs - msec + MarginMs);
+    // than a fixed interval, so late wake-ups and slow handlers never
+    // accumulate. The clock is read again here, after the tick's handlers
+    // ran, so their time is not counted twice.
+    m_timer.start(msUntilNextTick(m_clock.now().time().msec()));
 }
 
 } // namespace corvane

@@ -17,12 +17,25 @@ class ClockTicker : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int HalfSecondMs = 500;
+    // A tick fires this long after the boundary, so the clock read in the
+    // tick is surely past it even when the timer wakes a hair early or the
+    // wall clock is slewed against the monotonic clock the timer runs on.
+    static constexpr int MarginMs = 2;
+
+    // Milliseconds from a moment `msecOfSecond` (0..999) into a second until
+    // the next tick: the next half-second boundary plus the margin. Always
+    // at least the margin, at most half a second plus the margin.
+    static int msUntilNextTick(int msecOfSecond);
+
     explicit ClockTicker(Clock &clock, QObject *parent = nullptr);
 
     // Starts ticking: one tick now, then one at every half-second boundary.
     void start();
     void stop();
     bool isActive() const;
+    // The interval the timer was last armed with, in milliseconds.
+    int armedInterval() const;
 
     // One tick: reads the clock and emits tick(). Public so tests drive a
     // virtual clock without any timer.

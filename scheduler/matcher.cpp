@@ -1,5 +1,6 @@
 #include "matcher.h"
 
+#include "clocktext.h"
 #include "player.h"
 
 namespace corvane {
@@ -7,6 +8,11 @@ namespace corvane {
 QList<PlayerCommand> matchSchedule(const QString &time, const ScheduleTable &table)
 {
     QList<PlayerCommand> commands;
+    // Only a real clock text can match. Without this an empty text would
+    // fire every field the operator cleared, and the placeholder every
+    // field never set.
+    if (!isClockText(time))
+        return commands;
     for (int column = 0; column < ScheduleTable::TimesPerCall; ++column) {
         for (int row = 0; row < ScheduleTable::BugleCallCount; ++row) {
             if (table.field(ScheduleTable::bugleTimeIndex(row, column)) == time) {

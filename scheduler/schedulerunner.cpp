@@ -13,6 +13,9 @@ ScheduleRunner::ScheduleRunner(const ScheduleTable &table, Player &player)
 
 void ScheduleRunner::clockChanged(const QString &clockText)
 {
+    // The same text again is no new second: it must not play twice.
+    if (clockText == m_previous)
+        return;
     const QStringList texts = clockTextsToMatch(m_previous, clockText);
     m_previous = clockText;
     for (const QString &text : texts)

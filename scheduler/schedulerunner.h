@@ -16,7 +16,9 @@ class ScheduleRunner
 public:
     ScheduleRunner(const ScheduleTable &table, Player &player);
 
-    // The clock label changed to `clockText`.
+    // The clock label changed to `clockText`. A text equal to the last one
+    // runs nothing. The table is read at each call, so edits made between
+    // two seconds are in force at the next one.
     void clockChanged(const QString &clockText);
 
 private:

@@ -1,0 +1,223 @@
+// How late after the start of its second does a scheduled stop-and-open go
+// out? Two designs run side by side in one event loop, each with its own
+// table, runner and player, for --seconds N (default 20):
+//
+//  - precise: ClockTicker over the system clock (a precise single-shot timer
+//    re-armed toward every half-second boundary of the wall clock);
+//  - baseline: a plain repeating 500 ms QTimer of the default (coarse) type,
+//    started at no particular moment and restarted at a random moment every
+//    2 to 5 s, so its phase against the wall clock is whatever the start
+//    happened to give it.
+//
+// Both see every second: music times 35..44 hold the next ten seconds and
+// their path fields the same texts, so the name opened tells which second
+// fired; after each open the window is moved on. Lateness is taken when open
+// is issued, from the wall clock with microsecond resolution. Running both
+// at once means both face the same machine load; the baseline's handler
+// takes microseconds, so it hardly disturbs the precise one.
+//
+// The last line is the summary that scripts read:
+//   clock p50_ms=A p99_ms=B max_ms=C baseline_p99_ms=D ratio=E
+
+#include "clock.h"
+#include "clockticker.h"
+#include "clocktext.h"
+#include "player.h"
+#include "schedulerunner.h"
+#include "scheduletable.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+using namespace corvane;
+
+namespace {
+
+constexpr qint64 UsPerSecond = 1'000'000;
+constexpr qint64 UsPerDay = 86'400 * UsPerSecond;
+
+// Microseconds since local midnight. Local time differs from UTC by whole
+// seconds, so the offset read once at start is enough for a short run.
+qint64 localMicrosOfDay(int offsetFromUtcSeconds)
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const qint64 us = std::chrono::duration_cast<std::chrono::microseconds>(now).count()
+        + offsetFromUtcSeconds * UsPerSecond;
+    return ((us % UsPerDay) + UsPerDay) % UsPerDay;
+}
+
+// One design under test: a clock label that passes on changed texts only, a
+// runner over its own table, and itself as the player.
+class Lane final : public Player
+{
+public:
+    explicit Lane(int offsetFromUtc)
+        : m_offset(offsetFromUtc)
+    {
+        const int second = secondOfDay(clockText(QTime::currentTime()));
+        fillFrom(second + 1);
+    }
+
+    void showClock(const QString &text)
+    {
+        if (text == m_label)
+            return;
+        m_label = text;
+        m_runner.clockChanged(text);
+    }
+
+    void stop() override { }
+    void open(const QString &name) override
+    {
+        const int second = secondOfDay(name);
+        qint64 late = localMicrosOfDay(m_offset) - second * UsPerSecond;
+        late = ((late % UsPerDay) + UsPerDay) % UsPerDay;
+        if (late > UsPerDay / 2) // before the second: would show as negative
+            late -= UsPerDay;
+        lateMs.push_back(double(late) / 1000.0);
+        fillFrom(second + 1);
+    }
+
+    std::vector<double> lateMs;
+
+private:
+    void fillFrom(int second)
+    {
+        for (int i = 0; i < 10; ++i) {
+            const QString text = clockTextOfSecond(second + i);
+            m_table.setField(ScheduleTable::FirstMusicTime + i, text);
+            m_table.setField(ScheduleTable::FirstMusicPath + i, text);
+        }
+    }
+
+    int m_offset;
+    ScheduleTable m_table;
+    ScheduleRunner m_runner{m_table, *this};
+    QString m_label;
+};
+
+// Nearest-rank percentile of sorted values.
+double percentile(const std::vector<double> &sorted, double p)
+{
+    if (sorted.empty())
+        return 0.0;
+    const auto rank = static_cast<size_t>(std::ceil(p / 100.0 * double(sorted.size())));
+    return sorted[std::clamp<size_t>(rank, 1, sorted.size()) - 1];
+}
+
+struct Summary
+{
+    size_t n = 0;
+    double p50 = 0, p90 = 0, p99 = 0, max = 0, mean = 0;
+};
+
+Summary summarize(std::vector<double> values)
+{
+    Summary s;
+    std::sort(values.begin(), values.end());
+    s.n = values.size();
+    if (values.empty())
+        return s;
+    s.p50 = percentile(values, 50);
+    s.p90 = percentile(values, 90);
+    s.p99 = percentile(values, 99);
+    s.max = values.back();
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    s.mean = sum / double(values.size());
+    return s;
+}
+
+void printSummary(const char *name, const Summary &s)
+{
+    std::printf("%-9s n=%zu mean=%.2f p50=%.2f p90=%.2f p99=%.2f max=%.2f (ms after the second)\n",
+                name, s.n, s.mean, s.p50, s.p90, s.p99, s.max);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Lateness of scheduled stop-and-open: precise ticker against a naive timer."));
+    parser.addHelpOption();
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"),
+                                           QStringLiteral("How long to run (default 20)."),
+                                           QStringLiteral("N"), QStringLiteral("20"));
+    parser.addOption(secondsOption);
+    parser.process(app);
+    bool ok = false;
+    const int seconds = parser.value(secondsOption).toInt(&ok);
+    if (!ok || seconds < 1) {
+        std::fprintf(stderr, "bench_clock: --seconds wants a whole number of at least 1\n");
+        return 2;
+    }
+
+    const int offset = QDateTime::currentDateTime().offsetFromUtc();
+    Lane precise(offset);
+    Lane baseline(offset);
+
+    SystemClock clock;
+    ClockTicker ticker(clock);
+    QObject::connect(&ticker, &ClockTicker::tick, &app,
+                     [&precise](const QString &text) { precise.showClock(text); });
+
+    QTimer naive; // repeating, default (coarse) type, not aligned
+    naive.setInterval(500);
+    QObject::connect(&naive, &QTimer::timeout, &app, [&baseline] {
+        baseline.showClock(clockText(QTime::currentTime()));
+    });
+    QTimer restart;
+    restart.setSingleShot(true);
+    restart.setTimerType(Qt::PreciseTimer); // a random moment, taken as given
+    auto armRestart = [&restart] {
+        restart.start(2000 + QRandomGenerator::global()->bounded(3000));
+    };
+    QObject::connect(&restart, &QTimer::timeout, &app, [&naive, &armRestart] {
+        naive.start(); // a new phase, as if the program had just been started
+        armRestart();
+    });
+
+    // The naive timer starts at a random moment too, not at the ticker's.
+    QTimer::singleShot(QRandomGenerator::global()->bounded(500), Qt::PreciseTimer, &app,
+                       [&naive, &armRestart] {
+                           naive.start();
+                           armRestart();
+                       });
+    ticker.start();
+    QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &app, &QCoreApplication::quit);
+    app.exec();
+    ticker.stop();
+    naive.stop();
+    restart.stop();
+
+    const Summary p = summarize(precise.lateMs);
+    const Summary b = summarize(baseline.lateMs);
+    std::printf("bench_clock: %d s, both designs at once in one event loop\n", seconds);
+    std::printf("precise:  ClockTicker, precise single shot re-armed to each half second + %d ms\n",
+                ClockTicker::MarginMs);
+    std::printf("baseline: repeating 500 ms coarse QTimer, restarted at a random moment every 2-5 s\n");
+    printSummary("precise", p);
+    printSummary("baseline", b);
+    if (p.n == 0 || b.n == 0) {
+        std::fprintf(stderr, "bench_clock: no second was measured\n");
+        return 1;
+    }
+    const double ratio = p.p99 > 0 ? b.p99 / p.p99 : 0.0;
+    std::printf("clock p50_ms=%.2f p99_ms=%.2f max_ms=%.2f baseline_p99_ms=%.2f ratio=%.1f\n", p.p50,
+                p.p99, p.max, b.p99, ratio);
+    std::fflush(stdout);
+    return 0;
+}

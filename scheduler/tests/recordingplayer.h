@@ -1,0 +1,56 @@
+#pragma once
+
+#include "clock.h"
+#include "clocktext.h"
+#include "matcher.h"
+#include "player.h"
+
+#include <QDebug>
+#include <QStringList>
+
+namespace corvane::test {
+
+// A player that writes down every command as "stop" or "open NAME", with the
+// clock text of the moment in front when it is given a clock.
+class RecordingPlayer final : public Player
+{
+public:
+    explicit RecordingPlayer(const Clock *clock = nullptr)
+        : m_clock(clock)
+    {
+    }
+    void stop() override { record(QStringLiteral("stop")); }
+    void open(const QString &name) override { record(QStringLiteral("open ") + name); }
+
+    QStringList commands;
+
+private:
+    void record(const QString &command)
+    {
+        commands << (m_clock ? clockText(m_clock->now().time()) + u' ' + command : command);
+    }
+    const Clock *m_clock;
+};
+
+// The same words for a list of matcher commands.
+inline QStringList describe(const QList<PlayerCommand> &commands)
+{
+    QStringList out;
+    for (const PlayerCommand &c : commands)
+        out << (c.kind == PlayerCommand::Stop ? QStringLiteral("stop")
+                                              : QStringLiteral("open ") + c.name);
+    return out;
+}
+
+// Prints both lists, one command a line, when they differ, so a failed
+// comparison of long command lists shows where they part.
+inline bool sameCommands(const QStringList &actual, const QStringList &expected)
+{
+    if (actual == expected)
+        return true;
+    qWarning().noquote() << "actual commands:\n " << actual.join(QStringLiteral("\n  "));
+    qWarning().noquote() << "expected commands:\n " << expected.join(QStringLiteral("\n  "));
+    return false;
+}
+
+} // namespace corvane::test

@@ -1,0 +1,124 @@
+#include "clock.h"
+#include "clockticker.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
+
+using namespace corvane;
+
+namespace {
+QDateTime at(int h, int m, int s, int ms)
+{
+    return QDateTime(QDate(2026, 12, 14), QTime(h, m, s, ms), QTimeZone::utc());
+}
+} // namespace
+
+class TestClockTicker : public QObject
+{
+    Q_OBJECT
+private slots:
+    void msUntilNextTick_aimsJustPastTheNextHalfSecond_data()
+    {
+        QTest::addColumn<int>("msec");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("on the second") << 0 << 502;
+        QTest::newRow("on the tick itself") << 2 << 500;
+        QTest::newRow("a late tick") << 9 << 493;
+        QTest::newRow("mid first half") << 123 << 379;
+        QTest::newRow("just before the half") << 499 << 3;
+        QTest::newRow("on the half") << 500 << 502;
+        QTest::newRow("a tick on the half") << 502 << 500;
+        QTest::newRow("mid second half") << 750 << 252;
+        QTest::newRow("just before the second") << 999 << 3;
+    }
+    void msUntilNextTick_aimsJustPastTheNextHalfSecond()
+    {
+        QFETCH(int, msec);
+        QFETCH(int, interval);
+        QCOMPARE(ClockTicker::msUntilNextTick(msec), interval);
+        // Where the tick lands: always just past a half-second boundary.
+        QCOMPARE((msec + interval) % ClockTicker::HalfSecondMs, ClockTicker::MarginMs);
+    }
+
+    void start_ticksAtOnceAndArmsAPreciseSingleShotTowardTheBoundary()
+    {
+        VirtualClock clock(at(8, 0, 0, 123));
+        ClockTicker ticker(clock);
+        QSignalSpy spy(&ticker, &ClockTicker::tick);
+        QVERIFY(!ticker.isActive());
+        ticker.start();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("08:00:00"));
+        QVERIFY(ticker.isActive());
+        QCOMPARE(ticker.armedInterval(), 379);
+        const auto *timer = ticker.findChild<QTimer *>();
+        QVERIFY(timer);
+        QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+        QVERIFY(timer->isSingleShot());
+        ticker.stop();
+        QVERIFY(!ticker.isActive());
+    }
+
+    void tickNow_emitsTheClockTextOfTheClock_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("morning") << at(6, 30, 0, 2) << "06:30:00";
+        QTest::newRow("end of a second") << at(6, 30, 0, 999) << "06:30:00";
+        QTest::newRow("afternoon, 24-hour") << at(13, 5, 9, 500) << "13:05:09";
+        QTest::newRow("last second of the day") << at(23, 59, 59, 999) << "23:59:59";
+        QTest::newRow("midnight") << at(0, 0, 0, 0) << "00:00:00";
+    }
+    void tickNow_emitsTheClockTextOfTheClock()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QString, text);
+        VirtualClock clock(now);
+        ClockTicker ticker(clock);
+        QSignalSpy spy(&ticker, &ClockTicker::tick);
+        ticker.tickNow();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), text);
+        QVERIFY(!ticker.isActive()); // a tick by hand arms nothing
+    }
+
+    // The real timer fires, ticks and re-arms from the clock as read after
+    // the tick. Nothing here depends on how long the wait took.
+    void timer_ticksAndReArmsFromTheClockAfterTheTick()
+    {
+        VirtualClock clock(at(8, 0, 0, 498));
+        ClockTicker ticker(clock);
+        QSignalSpy spy(&ticker, &ClockTicker::tick);
+        ticker.start();
+        QCOMPARE(ticker.armedInterval(), 4);
+        // The handlers of the next tick take the clock past the boundary
+        // and some way on; the re-arm must aim at the boundary after that.
+        connect(&ticker, &ClockTicker::tick, this, [&clock] {
+            clock.advance(400);
+        });
+        clock.setNow(at(8, 0, 0, 502));
+        QVERIFY(spy.wait(5000));
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("08:00:00"));
+        QVERIFY(ticker.isActive());
+        QCOMPARE(ticker.armedInterval(), ClockTicker::msUntilNextTick(902));
+        QCOMPARE(ticker.armedInterval(), 100);
+        ticker.stop();
+    }
+
+    void stop_endsTheTicks()
+    {
+        VirtualClock clock(at(8, 0, 0, 499));
+        ClockTicker ticker(clock);
+        QSignalSpy spy(&ticker, &ClockTicker::tick);
+        ticker.start();
+        ticker.stop();
+        QVERIFY(!ticker.isActive());
+        QVERIFY(!spy.wait(50));
+        QCOMPARE(spy.count(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClockTicker)
+#include "tst_clockticker.moc"

@@ -1,0 +1,149 @@
+#include "matcher.h"
+#include "recordingplayer.h"
+#include "scheduletable.h"
+
+#include <QTest>
+
+#include <utility>
+
+using namespace corvane;
+using corvane::test::describe;
+
+// Field settings of one case: index and text.
+using Fields = QList<std::pair<int, QString>>;
+
+namespace {
+const QString T = QStringLiteral("06:30:00");
+
+QStringList play(const QString &file)
+{
+    return {QStringLiteral("stop"), QStringLiteral("open ") + file};
+}
+QStringList bugle(int row)
+{
+    return play(ScheduleTable::bugleCallFile(row));
+}
+} // namespace
+
+class TestMatcher : public QObject
+{
+    Q_OBJECT
+private slots:
+    void matchSchedule_data()
+    {
+        QTest::addColumn<Fields>("fields");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("fresh table plays nothing") << Fields{} << T << QStringList{};
+        QTest::newRow("other time plays nothing")
+            << Fields{{0, T}, {35, T}} << QStringLiteral("06:30:01") << QStringList{};
+
+        // Phase 1: every bugle call row, alone, plays its own file.
+        for (int row = 0; row < ScheduleTable::BugleCallCount; ++row) {
+            QTest::addRow("row %d alone in column 2", row)
+                << Fields{{ScheduleTable::bugleTimeIndex(row, 2), T}} << T << bugle(row);
+        }
+        QTest::newRow("lowest row wins in a column: reveille over drill")
+            << Fields{{0, T}, {5, T}} << T << bugle(0);
+        QTest::newRow("lowest row wins in a column: rest over lights out")
+            << Fields{{24, T}, {29, T}, {34, T}} << T << bugle(4);
+        QTest::newRow("columns in order: reveille then drill")
+            << Fields{{0, T}, {6, T}} << T << bugle(0) + bugle(1);
+        QTest::newRow("columns in order whatever the rows")
+            << Fields{{34, T}, {2, T}, {8, T}} << T << bugle(0) + bugle(1) + bugle(6);
+        QTest::newRow("one call per column, five columns")
+            << Fields{{30, T}, {31, T}, {32, T}, {33, T}, {34, T}} << T
+            << bugle(6) + bugle(6) + bugle(6) + bugle(6) + bugle(6);
+        QTest::newRow("every bugle field set: the top row of each column")
+            << [] {
+                   Fields f;
+                   for (int i = 0; i < 35; ++i)
+                       f << std::pair{i, T};
+                   return f;
+               }()
+            << T << bugle(0) + bugle(0) + bugle(0) + bugle(0) + bugle(0);
+
+        // Phase 2: music and news.
+        QTest::newRow("music 1 plays its path")
+            << Fields{{35, T}, {45, QStringLiteral("/srv/音乐/早操.mp3")}} << T
+            << play(QStringLiteral("/srv/音乐/早操.mp3"));
+        QTest::newRow("news 5 plays path field 54")
+            << Fields{{44, T}, {54, QStringLiteral("C:\\新闻\\{晚间} 新闻.wav")}, {53, "wrong"}} << T
+            << play(QStringLiteral("C:\\新闻\\{晚间} 新闻.wav"));
+        QTest::newRow("path opened unchanged even when it is the placeholder")
+            << Fields{{37, T}} << T << play(ScheduleTable::placeholder());
+        QTest::newRow("path opened unchanged even when empty")
+            << Fields{{41, T}, {51, QString()}} << T << play(QString());
+        QTest::newRow("phase 2 after phase 1: reveille then music 1")
+            << Fields{{3, QStringLiteral("12:00:00")}, {35, QStringLiteral("12:00:00")},
+                      {45, QStringLiteral("/m/one.mp3")}}
+            << QStringLiteral("12:00:00") << bugle(0) + play(QStringLiteral("/m/one.mp3"));
+        QTest::newRow("phase 2 after all of phase 1")
+            << Fields{{40, T}, {50, "/n/1.mp3"}, {4, T}, {10, T}} << T
+            << bugle(2) + bugle(0) + play("/n/1.mp3");
+        QTest::newRow("lowest item wins: music 2 over news 1")
+            << Fields{{36, T}, {41, T}, {46, "/m/2.mp3"}, {51, "/n/2.mp3"}} << T
+            << play("/m/2.mp3");
+        QTest::newRow("lowest item wins: news 1 over news 5")
+            << Fields{{44, T}, {40, T}, {50, "/n/1.mp3"}, {54, "/n/5.mp3"}} << T
+            << play("/n/1.mp3");
+        QTest::newRow("path fields are never times")
+            << Fields{{45, T}, {49, T}, {50, T}, {54, T}} << T << QStringList{};
+
+        // Texts that never match.
+        const QStringList neverMatch{ScheduleTable::placeholder(), QString(), "6:30:00", "06:30",
+                                     "06:30:00 ", " 06:30:00", "06:30:00\r\n", "0６:30:00"};
+        for (const QString &text : neverMatch) {
+            QTest::addRow("never matches: \"%s\"", qPrintable(text))
+                << Fields{{0, text}, {17, text}, {38, text}} << T << QStringList{};
+        }
+        QTest::newRow("empty clock text never fires cleared fields")
+            << Fields{{0, QString()}, {35, QString()}} << QString() << QStringList{};
+        QTest::newRow("placeholder as clock text never fires unset fields")
+            << Fields{} << ScheduleTable::placeholder() << QStringList{};
+        QTest::newRow("midnight matches")
+            << Fields{{9, "00:00:00"}} << QStringLiteral("00:00:00") << bugle(1);
+    }
+    void matchSchedule()
+    {
+        QFETCH(Fields, fields);
+        QFETCH(QString, time);
+        QFETCH(QStringList, expected);
+        ScheduleTable table;
+        for (const auto &[index, text] : fields)
+            table.setField(index, text);
+        QCOMPARE(describe(corvane::matchSchedule(time, table)), expected);
+    }
+
+    void matchSchedule_leavesTheTableAsItWas()
+    {
+        ScheduleTable table;
+        table.setField(0, T);
+        table.setField(35, T);
+        table.setField(40, QString());
+        const ScheduleTable before = table;
+        (void)corvane::matchSchedule(T, table);
+        QVERIFY(table == before);
+    }
+
+    void issue_sendsEveryCommandInOrder()
+    {
+        test::RecordingPlayer player;
+        issue({PlayerCommand::stop(), PlayerCommand::open(QStringLiteral("起床号.mp3")),
+               PlayerCommand::stop(), PlayerCommand::open(QStringLiteral("/m/1.mp3"))},
+              player);
+        QCOMPARE(player.commands,
+                 (QStringList{"stop", QStringLiteral("open 起床号.mp3"), "stop", "open /m/1.mp3"}));
+    }
+
+    void issue_ofNothingSendsNothing()
+    {
+        test::RecordingPlayer player;
+        issue({}, player);
+        QVERIFY(player.commands.isEmpty());
+    }
+};
+
+QTEST_APPLESS_MAIN(TestMatcher)
+#include "tst_matcher.moc"

@@ -361,6 +361,7 @@ private:
     void bytes(QByteArrayView data);
     void unicodeUnit(char16_t unit);
     void append(QStringView text);
+    void appendDecoded(QStringView text);
     void paragraphEnd();
     void endRun();
     void flushSurrogate();
@@ -598,7 +599,7 @@ void Extractor::bytes(QByteArrayView data)
     }
     m_runOpen = true;
     const QString decoded = m_decoder.decode(data);
-    append(decoded);
+    appendDecoded(decoded);
 }
 
 void Extractor::endRun()
@@ -612,7 +613,7 @@ void Extractor::endRun()
     if (tail.endsWith(QChar(u'\0')))
         tail.chop(1);
     m_decoder.resetState();
-    append(tail);
+    appendDecoded(tail);
 }
 
 void Extractor::flushSurrogate()
@@ -644,7 +645,15 @@ void Extractor::unicodeUnit(char16_t unit)
     }
 }
 
+// Text that does not come from the byte run ends the run first, so a
+// dangling lead byte cannot swallow what follows it.
 void Extractor::append(QStringView text)
+{
+    endRun();
+    appendDecoded(text);
+}
+
+void Extractor::appendDecoded(QStringView text)
 {
     if (text.isEmpty())
         return;

@@ -189,6 +189,10 @@ private slots:
             << QByteArray("{\\rtf1 \\'ce\xb4x}") << QStringLiteral("未x");
         QTest::newRow("lone lead byte before a paragraph end")
             << QByteArray("{\\rtf1 \\'ce\\par x}") << QStringLiteral("\ufffd\r\nx");
+        QTest::newRow("lone lead bytes around a tab keep their order")
+            << QByteArray("{\\rtf1 \\'ce\\tab\\'b4}") << QStringLiteral("\ufffd\t\ufffd");
+        QTest::newRow("formatting between two escapes of one character")
+            << QByteArray("{\\rtf1 \\'ce\\b\\'b4}") << QStringLiteral("未");
         QTest::newRow("raw gbk bytes with an escaped backslash trail byte")
             << QByteArray("{\\rtf1 \x81\\\\}") << QStringLiteral("乗");
         QTest::newRow("field result kept, instruction skipped")

@@ -47,6 +47,7 @@ bench-inner:
 	$(BUILD)/bin/bench_clock $(if $(BENCH_SECONDS),--seconds $(BENCH_SECONDS))
 	$(BUILD)/bin/bench_player
 	$(BUILD)/bin/bench_recorder $(if $(BENCH_SECONDS),--seconds $(BENCH_SECONDS),--seconds 20)
+	$(BUILD)/bin/bench_password $(if $(BENCH_SECONDS),--seconds $(BENCH_SECONDS))
 
 fuzz:
 	@tools/install-deps.sh --fuzz

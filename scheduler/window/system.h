@@ -51,6 +51,7 @@ public:
     const QString &tableWeekday() const { return TableWeekday; }
     int outerHeightTwips() const { return m_outerHeightTwips; }
     bool manualUnlocked() const { return m_unlocked; }
+    const PasswordCheck &passwordCheck() const { return m_passwordCheck; }
 
     // Controls.
     std::array<QLineEdit *, ScheduleTable::FieldCount> RichTextBox1{};

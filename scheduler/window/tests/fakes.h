@@ -1,0 +1,54 @@
+#pragma once
+
+#include "confirmation.h"
+#include "filedialog.h"
+#include "player.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <optional>
+
+namespace corvane {
+
+// Records every command as "stop" or "open <name>".
+class FakePlayer final : public Player
+{
+public:
+    void stop() override { commands << QStringLiteral("stop"); }
+    void open(const QString &name) override { commands << QStringLiteral("open ") + name; }
+    QStringList commands;
+};
+
+// Answers each open with the next queued answer (nullopt = cancel) and
+// records what it was asked.
+class FakeFileDialog final : public FileDialog
+{
+public:
+    std::optional<QString> getOpenFileName(const QString &title, const QString &filterName,
+                                           const QStringList &patterns) override
+    {
+        titles << title;
+        filterNames << filterName;
+        lastPatterns = patterns;
+        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    }
+    QList<std::optional<QString>> answers;
+    QStringList titles;
+    QStringList filterNames;
+    QStringList lastPatterns;
+};
+
+class FakeConfirmation final : public Confirmation
+{
+public:
+    bool ask(const QString &question) override
+    {
+        questions << question;
+        return answer;
+    }
+    bool answer = true;
+    QStringList questions;
+};
+
+} // namespace corvane

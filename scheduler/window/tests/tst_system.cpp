@@ -1,0 +1,693 @@
+#include "clicklabel.h"
+#include "clock.h"
+#include "fakes.h"
+#include "fieldfile.h"
+#include "passwordcheck.h"
+#include "schedulefiles.h"
+#include "system.h"
+#include "systemlayout.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace corvane;
+
+namespace {
+
+// Monday 14 December 2026, eight o'clock.
+const QDateTime Monday8 = QDateTime(QDate(2026, 12, 14), QTime(8, 0, 0));
+
+// One main window started in its own empty folder, with a virtual clock and
+// fakes for the player and the dialogs.
+struct Fixture
+{
+    explicit Fixture(const QDateTime &now = Monday8, bool startWindow = true)
+        : clock(now)
+    {
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir::setCurrent(dir.path()));
+        if (startWindow)
+            start();
+    }
+    void start()
+    {
+        window = std::make_unique<corvane::system>(
+            clock, player, fileDialog, confirmation, [this] { ++recorderShown; },
+            [this] { ++aboutShown; });
+    }
+    ScheduleFiles files() const { return ScheduleFiles(dir.path()); }
+    QString setupPath(const QString &name) const { return dir.path() + "/setup/" + name; }
+    QStringList setupFiles() const
+    {
+        return QDir(dir.path() + "/setup").entryList(QDir::Files, QDir::Name);
+    }
+    // Moves the virtual clock and lets the window's clock tick once.
+    void tickAt(const QTime &time)
+    {
+        clock.setNow(QDateTime(clock.now().date(), time));
+        window->Timer1.tickNow();
+    }
+    QLineEdit *field(int k) const { return window->RichTextBox1[static_cast<size_t>(k)]; }
+    void typeInto(int k, const QString &text)
+    {
+        field(k)->selectAll();
+        QTest::keyClicks(field(k), text);
+    }
+
+    QTemporaryDir dir;
+    VirtualClock clock;
+    FakePlayer player;
+    FakeFileDialog fileDialog;
+    FakeConfirmation confirmation;
+    int recorderShown = 0;
+    int aboutShown = 0;
+    std::unique_ptr<corvane::system> window;
+};
+
+void writeField(const QString &startDir, int index, int weekday, const QString &text)
+{
+    QVERIFY(QDir(startDir).mkpath(QStringLiteral("setup")));
+    QVERIFY2(FieldFile::save(ScheduleFiles(startDir).fieldPath(index, weekday), text),
+             "the field file could not be written");
+}
+
+QStringList fieldFileNames(int first, int last, int weekday)
+{
+    QStringList names;
+    for (int i = first; i <= last; ++i)
+        names << QStringLiteral("timer%1_%2.time").arg(i).arg(weekday);
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class tst_System : public QObject
+{
+    Q_OBJECT
+private slots:
+    void firstStart_inEmptyFolder();
+    void tableWeekday_isTodaysNumber_data();
+    void tableWeekday_isTodaysNumber();
+    void startUp_loadsTodaysTableAndPassword();
+    void menu_sevenItemsInOrder();
+    void window_hasNoMaximiseButton();
+    void layout_at96Dpi();
+    void clockLabel_fontAndText();
+    void resize_holdsWidthAndCentres();
+    void panelStates_data();
+    void panelStates();
+    void saveTimeTable_ofAnotherWeekday_writesItsTimeFieldsOnly();
+    void saveMusicTable_fillsEmptyTimesInMemoryOnly();
+    void weekdaySelector_mixesWeekdaysAndSwitchesLiveTable();
+    void edits_inForceForMatcher_data();
+    void edits_inForceForMatcher();
+    void clockChange_matchesOncePerSecond();
+    void password_typedCharacterByCharacter();
+    void password_afterWrongEntry_wholeTextCounts();
+    void password_menuAfterUnlock_hidesAtOnce();
+    void password_hashed_unlocksForTheLatestText();
+    void manualPlay_confirmation_data();
+    void manualPlay_confirmation();
+    void manualPlay_lockedLabelsIgnoreClicks();
+    void emergencyAndStop();
+    void picker_cancelAcrossTwoPickers();
+    void picker_firstCancelEmptiesField();
+    void timeFields_unusableTextIsMarked_data();
+    void timeFields_unusableTextIsMarked();
+    void recorderAndAbout_menuCallbacks();
+    void quit_closesEveryWindow();
+};
+
+void tst_System::firstStart_inEmptyFolder()
+{
+    Fixture f;
+    QVERIFY(QFileInfo(f.dir.path() + "/setup").isDir());
+    QCOMPARE(QFileInfo(f.window->startDir()).canonicalFilePath(), QFileInfo(f.dir.path()).canonicalFilePath());
+    for (int k = 0; k < ScheduleTable::FieldCount; ++k) {
+        QCOMPARE(f.window->table().field(k), ScheduleTable::placeholder());
+        QCOMPARE(f.field(k)->text(), ScheduleTable::placeholder());
+        QCOMPARE(f.field(k)->isReadOnly(), k < 45);
+        if (k < 45)
+            QCOMPARE(f.field(k)->toolTip(), systemlayout::timeFieldToolTip());
+    }
+    for (int n = 1; n <= 17; ++n)
+        QVERIFY2(!f.window->label(n)->isEnabled(), qPrintable(QString::number(n)));
+    QVERIFY(!f.window->Command1->isEnabled());
+    QVERIFY(f.window->Text1->isHidden());
+    QCOMPARE(f.window->outerHeightTwips(), systemlayout::CollapsedHeight);
+
+    // No password file: the empty box already equals the empty password.
+    f.window->hachk->trigger();
+    QVERIFY(f.window->manualUnlocked());
+    QVERIFY(f.window->Text1->isHidden());
+    for (int n = 1; n <= 17; ++n)
+        QVERIFY(f.window->label(n)->isEnabled());
+    QVERIFY(f.window->Command1->isEnabled());
+    QVERIFY(f.player.commands.isEmpty());
+}
+
+void tst_System::tableWeekday_isTodaysNumber_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("weekday");
+    QTest::newRow("Sunday") << QDate(2026, 12, 13) << QStringLiteral("1");
+    QTest::newRow("Wednesday") << QDate(2026, 12, 16) << QStringLiteral("4");
+    QTest::newRow("Saturday") << QDate(2026, 12, 19) << QStringLiteral("7");
+}
+
+void tst_System::tableWeekday_isTodaysNumber()
+{
+    QFETCH(QDate, today);
+    QFETCH(QString, weekday);
+    Fixture f(QDateTime(today, QTime(23, 59, 0)));
+    QCOMPARE(f.window->tableWeekday(), weekday);
+    // Midnight does not reload anything: the weekday stays.
+    f.tickAt(QTime(23, 59, 59));
+    f.clock.advance(2000);
+    f.window->Timer1.tickNow();
+    QCOMPARE(f.window->Label18->text(), QStringLiteral("00:00:01"));
+    QCOMPARE(f.window->tableWeekday(), weekday);
+}
+
+void tst_System::startUp_loadsTodaysTableAndPassword()
+{
+    Fixture f(Monday8, false);
+    writeField(f.dir.path(), 0, 2, QStringLiteral("06:30:00"));
+    writeField(f.dir.path(), 54, 2, QStringLiteral("D:\\新闻\\早间.mp3"));
+    writeField(f.dir.path(), 1, 3, QStringLiteral("07:00:00")); // Tuesday: not today
+    f.start();
+    QCOMPARE(f.window->table().field(0), QStringLiteral("06:30:00"));
+    QCOMPARE(f.field(0)->text(), QStringLiteral("06:30:00"));
+    QCOMPARE(f.field(54)->text(), QStringLiteral("D:\\新闻\\早间.mp3"));
+    QCOMPARE(f.field(1)->text(), ScheduleTable::placeholder());
+    // Loading wrote nothing.
+    QCOMPARE(f.setupFiles(), (QStringList{"timer0_2.time", "timer1_3.time", "timer54_2.time"}));
+}
+
+void tst_System::menu_sevenItemsInOrder()
+{
+    Fixture f;
+    const QList<QAction *> actions = f.window->menuBar()->actions();
+    QStringList captions;
+    for (QAction *action : actions) {
+        captions << action->text();
+        QVERIFY2(!action->menu(), "a menu item has a submenu");
+    }
+    QCOMPARE(captions, (QStringList{"放号时间", "音乐位置", "录音", "停号", "手动", "关于", "退出"}));
+    QCOMPARE(actions.at(0), f.window->setupfhtime);
+    QCOMPARE(actions.at(1), f.window->setupmuiscpath);
+    QCOMPARE(actions.at(2), f.window->rwav);
+    QCOMPARE(actions.at(3), f.window->stoph);
+    QCOMPARE(actions.at(4), f.window->hachk);
+    QCOMPARE(actions.at(5), f.window->about);
+    QCOMPARE(actions.at(6), f.window->quit);
+}
+
+void tst_System::window_hasNoMaximiseButton()
+{
+    Fixture f;
+    const Qt::WindowFlags flags = f.window->windowFlags();
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+}
+
+void tst_System::layout_at96Dpi()
+{
+    Fixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QCOMPARE(f.window->logicalDpiX(), 96);
+    QCOMPARE(f.window->logicalDpiY(), 96);
+    // 15 twips a pixel. Offscreen windows have no frame, so outer = window.
+    QCOMPARE(f.window->frameGeometry().size(), QSize(348, 277));
+    QCOMPARE(f.window->centralWidget()->y(), f.window->menuBar()->height());
+    QCOMPARE(f.field(0)->geometry(), QRect(56, 8, 57, 18));
+    QCOMPARE(f.field(6)->geometry(), QRect(112, 24, 57, 18));
+    QCOMPARE(f.field(34)->geometry(), QRect(280, 104, 57, 18));
+    QCOMPARE(f.field(44)->geometry(), QRect(168, 208, 57, 18));
+    QCOMPARE(f.field(54)->geometry(), QRect(56, 392, 281, 18));
+    QCOMPARE(f.window->Label1->geometry(), QRect(8, 9, 49, 17));
+    QCOMPARE(f.window->Label24->geometry(), QRect(8, 393, 49, 17));
+    QCOMPARE(f.window->Label18->geometry(), QRect(240, 144, 97, 25));
+    QCOMPARE(f.window->Text1->geometry(), QRect(232, 183, 105, 18));
+    QCOMPARE(f.window->Command1->geometry(), QRect(232, 200, 105, 25));
+    QCOMPARE(f.window->List1->geometry(), QRect(8, 424, 97, 26));
+    QCOMPARE(f.window->Command4->geometry(), QRect(112, 424, 73, 25));
+    QCOMPARE(f.window->Command3->geometry(), QRect(188, 424, 73, 25));
+    QCOMPARE(f.window->Command2->geometry(), QRect(264, 424, 73, 25));
+    QCOMPARE(f.window->Command1->text(), QStringLiteral("紧急集合号"));
+    QCOMPARE(f.window->Label23->text(), QStringLiteral("音乐一"));
+    QCOMPARE(f.window->Label28->text(), QStringLiteral("新闻一"));
+    QCOMPARE(f.window->List1->count(), 7);
+    QCOMPARE(f.window->List1->item(6)->text(), QStringLiteral("星期日"));
+
+    f.window->setupfhtime->trigger();
+    QCOMPARE(f.window->frameGeometry().size(), QSize(348, 503));
+    // Everything of the expanded window lies inside its client area.
+    QVERIFY(f.window->centralWidget()->rect().contains(f.window->Command2->geometry()));
+    QVERIFY(f.window->centralWidget()->rect().contains(f.field(54)->geometry()));
+}
+
+void tst_System::clockLabel_fontAndText()
+{
+    Fixture f;
+    const QFontInfo info(f.window->Label18->font());
+    QVERIFY2(info.family() == QStringLiteral("SimHei") || info.family() == QStringLiteral("WenQuanYi Micro Hei"),
+             qPrintable(info.family()));
+    QCOMPARE(f.window->Label18->font().pointSize(), 15);
+    QVERIFY(f.window->Label18->font().bold());
+    QCOMPARE(f.window->Label18->alignment(), Qt::AlignCenter);
+    QCOMPARE(f.window->Label18->text(), QStringLiteral("08:00:00"));
+    QVERIFY(f.window->Timer1.isActive());
+}
+
+void tst_System::resize_holdsWidthAndCentres()
+{
+    Fixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    const QRect screen = f.window->screen()->geometry();
+    auto checkCentred = [&](int height) {
+        const QRect outer = f.window->frameGeometry();
+        QCOMPARE(outer.width(), 348);
+        QCOMPARE(outer.height(), height);
+        QCOMPARE(outer.x(), screen.x() + (screen.width() - 348) / 2);
+        QCOMPARE(outer.y(), screen.y() + (screen.height() - height) / 2);
+    };
+    checkCentred(277);
+
+    // A size asked for by hand (a dragged border) is an inner size; the
+    // height is taken, the width is not.
+    const int frameHeight = f.window->frameGeometry().height() - f.window->height();
+    f.window->move(3, 5);
+    f.window->resize(500, 400);
+    checkCentred(400 + frameHeight);
+
+    f.window->setupmuiscpath->trigger();
+    checkCentred(503);
+    f.window->Command2->click();
+    checkCentred(277);
+}
+
+void tst_System::panelStates_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("timesEditable");
+    QTest::addColumn<bool>("saveTimes");
+    QTest::addColumn<bool>("saveMusic");
+    QTest::newRow("after start-up") << QStringList{} << 4155 << false << false << false;
+    QTest::newRow("time panel open") << QStringList{"time"} << 7545 << true << true << false;
+    QTest::newRow("music panel right after start-up keeps times locked")
+        << QStringList{"music"} << 7545 << false << false << true;
+    QTest::newRow("music panel after time panel keeps times editable")
+        << QStringList{"time", "music"} << 7545 << true << false << true;
+    QTest::newRow("after saving the time table") << QStringList{"time", "saveTimes"} << 4155 << false << false << false;
+    QTest::newRow("after saving the music table") << QStringList{"music", "saveMusic"} << 4155 << false << false << false;
+    QTest::newRow("saving music after the time panel keeps times editable")
+        << QStringList{"time", "music", "saveMusic"} << 4155 << true << false << false;
+    QTest::newRow("cancel keeps times editable") << QStringList{"time", "cancel"} << 4155 << true << false << false;
+    QTest::newRow("cancel after the music panel") << QStringList{"music", "cancel"} << 4155 << false << false << false;
+    QTest::newRow("time panel after saving music") << QStringList{"music", "saveMusic", "time"} << 7545 << true << true << false;
+}
+
+void tst_System::panelStates()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, height);
+    QFETCH(bool, timesEditable);
+    QFETCH(bool, saveTimes);
+    QFETCH(bool, saveMusic);
+    Fixture f;
+    f.window->show();
+    for (const QString &step : steps) {
+        if (step == "time")
+            f.window->setupfhtime->trigger();
+        else if (step == "music")
+            f.window->setupmuiscpath->trigger();
+        else if (step == "saveTimes")
+            QTest::mouseClick(f.window->Command3, Qt::LeftButton);
+        else if (step == "saveMusic")
+            QTest::mouseClick(f.window->Command4, Qt::LeftButton);
+        else if (step == "cancel")
+            QTest::mouseClick(f.window->Command2, Qt::LeftButton);
+    }
+    QCOMPARE(f.window->outerHeightTwips(), height);
+    QCOMPARE(f.window->frameGeometry().height(), height / 15);
+    QCOMPARE(f.window->table().timesEditable(), timesEditable);
+    for (int k = 0; k < 45; ++k)
+        QCOMPARE(f.field(k)->isReadOnly(), !timesEditable);
+    for (int k = 45; k < 55; ++k)
+        QVERIFY(!f.field(k)->isReadOnly());
+    QCOMPARE(f.window->Command3->isEnabled(), saveTimes);
+    QCOMPARE(f.window->Command4->isEnabled(), saveMusic);
+}
+
+void tst_System::saveTimeTable_ofAnotherWeekday_writesItsTimeFieldsOnly()
+{
+    Fixture f; // Monday
+    f.window->show();
+    f.window->List1->setCurrentRow(2); // 星期三
+    QCOMPARE(f.window->tableWeekday(), QStringLiteral("4"));
+    f.window->setupfhtime->trigger();
+    f.typeInto(0, QStringLiteral("06:30:00"));
+    f.typeInto(35, QStringLiteral("12:00:00"));
+    f.typeInto(45, QStringLiteral("/music/a.mp3"));
+    f.typeInto(7, QString()); // emptied: saved as the placeholder
+    f.field(7)->clear();
+    QTest::mouseClick(f.window->Command3, Qt::LeftButton);
+
+    QCOMPARE(f.setupFiles(), fieldFileNames(0, 44, 4));
+    QCOMPARE(FieldFile::load(f.setupPath("timer0_4.time")), std::optional<QString>("06:30:00"));
+    QCOMPARE(FieldFile::load(f.setupPath("timer35_4.time")), std::optional<QString>("12:00:00"));
+    QCOMPARE(FieldFile::load(f.setupPath("timer7_4.time")), std::optional<QString>(ScheduleTable::placeholder()));
+    QCOMPARE(f.field(7)->text(), ScheduleTable::placeholder());
+    QCOMPARE(f.window->table().field(45), QStringLiteral("/music/a.mp3"));
+}
+
+void tst_System::saveMusicTable_fillsEmptyTimesInMemoryOnly()
+{
+    Fixture f;
+    f.window->show();
+    f.window->setupfhtime->trigger();
+    f.field(37)->clear();
+    f.field(44)->setText(QStringLiteral(" "));
+    f.window->setupmuiscpath->trigger();
+    f.field(46)->clear();
+    f.typeInto(50, QStringLiteral("/news/n.mp3"));
+    QTest::mouseClick(f.window->Command4, Qt::LeftButton);
+
+    QCOMPARE(f.window->table().field(37), ScheduleTable::placeholder());
+    QCOMPARE(f.field(37)->text(), ScheduleTable::placeholder());
+    QCOMPARE(f.window->table().field(44), QStringLiteral(" ")); // a blank is not empty
+    QCOMPARE(f.setupFiles(), fieldFileNames(45, 54, 2));
+    QCOMPARE(FieldFile::load(f.setupPath("timer46_2.time")), std::optional<QString>(ScheduleTable::placeholder()));
+    QCOMPARE(FieldFile::load(f.setupPath("timer50_2.time")), std::optional<QString>("/news/n.mp3"));
+}
+
+void tst_System::weekdaySelector_mixesWeekdaysAndSwitchesLiveTable()
+{
+    Fixture f(Monday8, false);
+    writeField(f.dir.path(), 0, 2, QStringLiteral("08:00:05"));
+    writeField(f.dir.path(), 1, 2, QStringLiteral("09:00:10"));
+    writeField(f.dir.path(), 45, 2, QStringLiteral("/monday.mp3"));
+    writeField(f.dir.path(), 35, 2, QStringLiteral("08:00:20"));
+    writeField(f.dir.path(), 0, 3, QStringLiteral("08:00:06"));
+    f.start();
+    f.window->show();
+
+    QTest::mouseClick(f.window->List1->viewport(), Qt::LeftButton, {},
+                      f.window->List1->visualItemRect(f.window->List1->item(1)).center()); // 星期二
+    QCOMPARE(f.window->tableWeekday(), QStringLiteral("3"));
+    QCOMPARE(f.field(0)->text(), QStringLiteral("08:00:06"));
+    QCOMPARE(f.field(1)->text(), QStringLiteral("09:00:10")); // Tuesday has no file: Monday's stays
+    QCOMPARE(f.field(45)->text(), QStringLiteral("/monday.mp3"));
+
+    f.tickAt(QTime(8, 0, 5));
+    f.tickAt(QTime(8, 0, 6));
+    f.tickAt(QTime(8, 0, 20));
+    QCOMPARE(f.player.commands, (QStringList{"stop", "open 起床号.mp3", "stop", "open /monday.mp3"}));
+    // The reveille heard at 08:00:06 is Tuesday's, not Monday's 08:00:05.
+
+    f.window->List1->setCurrentRow(0); // 星期一 again
+    QCOMPARE(f.window->tableWeekday(), QStringLiteral("2"));
+    QCOMPARE(f.field(0)->text(), QStringLiteral("08:00:05"));
+}
+
+void tst_System::edits_inForceForMatcher_data()
+{
+    QTest::addColumn<QString>("after");
+    QTest::newRow("typed, panel still open") << QString();
+    QTest::newRow("typed, then cancelled") << QStringLiteral("cancel");
+    QTest::newRow("typed, then saved") << QStringLiteral("save");
+}
+
+void tst_System::edits_inForceForMatcher()
+{
+    QFETCH(QString, after);
+    Fixture f;
+    f.window->show();
+    f.window->setupfhtime->trigger();
+    f.typeInto(10, QStringLiteral("08:00:01"));
+    f.typeInto(36, QStringLiteral("08:00:02"));
+    f.typeInto(46, QStringLiteral("/m/two.mp3"));
+    if (after == "cancel")
+        QTest::mouseClick(f.window->Command2, Qt::LeftButton);
+    else if (after == "save")
+        QTest::mouseClick(f.window->Command3, Qt::LeftButton);
+    QCOMPARE(f.window->table().field(10), QStringLiteral("08:00:01"));
+
+    f.tickAt(QTime(8, 0, 1));
+    QCOMPARE(f.player.commands, (QStringList{"stop", "open 收操号.mp3"}));
+    f.tickAt(QTime(8, 0, 2));
+    QCOMPARE(f.player.commands, (QStringList{"stop", "open 收操号.mp3", "stop", "open /m/two.mp3"}));
+}
+
+void tst_System::clockChange_matchesOncePerSecond()
+{
+    Fixture f;
+    f.window->setupfhtime->trigger();
+    f.field(0)->setText(QStringLiteral("08:00:03"));
+    f.tickAt(QTime(8, 0, 3));
+    f.clock.advance(500);
+    f.window->Timer1.tickNow(); // same second again: nothing runs
+    QCOMPARE(f.window->Label18->text(), QStringLiteral("08:00:03"));
+    QCOMPARE(f.player.commands, (QStringList{"stop", "open 起床号.mp3"}));
+}
+
+void tst_System::password_typedCharacterByCharacter()
+{
+    Fixture f(Monday8, false);
+    QVERIFY(QDir(f.dir.path()).mkpath("setup"));
+    QVERIFY(FieldFile::save(f.files().passwordPath(), QStringLiteral("a1B~")));
+    f.start();
+    f.window->show();
+    f.window->hachk->trigger();
+    QVERIFY(f.window->Text1->isVisible());
+    QVERIFY(!f.window->manualUnlocked());
+
+    QTest::keyClicks(f.window->Text1, QStringLiteral("a1B"));
+    QCOMPARE(f.window->Text1->displayText(), QStringLiteral("***"));
+    QVERIFY(f.window->Text1->isVisible());
+    QVERIFY(!f.window->Label1->isEnabled());
+    QVERIFY(!f.window->Command1->isEnabled());
+
+    QTest::keyClicks(f.window->Text1, QStringLiteral("~"));
+    QTRY_VERIFY(f.window->manualUnlocked());
+    QVERIFY(f.window->Text1->isHidden());
+    for (int n = 1; n <= 17; ++n)
+        QVERIFY(f.window->label(n)->isEnabled());
+    QVERIFY(f.window->Command1->isEnabled());
+}
+
+void tst_System::password_afterWrongEntry_wholeTextCounts()
+{
+    Fixture f(Monday8, false);
+    QVERIFY(QDir(f.dir.path()).mkpath("setup"));
+    QVERIFY(FieldFile::save(f.files().passwordPath(), QStringLiteral("1234")));
+    f.start();
+    f.window->show();
+    f.window->hachk->trigger();
+    QTest::keyClicks(f.window->Text1, QStringLiteral("1294"));
+    QTest::keyClick(f.window->Text1, Qt::Key_End);
+    QTest::keyClick(f.window->Text1, Qt::Key_Backspace);
+    QTest::keyClick(f.window->Text1, Qt::Key_Backspace);
+    QTest::keyClicks(f.window->Text1, QStringLiteral("3"));
+    QVERIFY(!f.window->manualUnlocked()); // "123" is not the password
+    QTest::keyClicks(f.window->Text1, QStringLiteral("45"));
+    QTRY_VERIFY(f.window->manualUnlocked()); // unlocked at "1234", before the 5
+}
+
+void tst_System::password_menuAfterUnlock_hidesAtOnce()
+{
+    Fixture f;
+    f.window->show();
+    f.window->hachk->trigger();
+    QVERIFY(f.window->manualUnlocked());
+    f.window->hachk->trigger();
+    QTRY_VERIFY(f.window->Text1->isHidden());
+}
+
+void tst_System::password_hashed_unlocksForTheLatestText()
+{
+    Fixture f(Monday8, false);
+    QVERIFY(QDir(f.dir.path()).mkpath("setup"));
+    const QString hash = hashPassword(QStringLiteral("k9"));
+    QVERIFY(!hash.isEmpty());
+    QVERIFY(FieldFile::save(f.files().passwordPath(), hash));
+    f.start();
+    f.window->show();
+    f.window->hachk->trigger();
+    // "k9" passes on the way to "k9x", but only the latest text counts.
+    QTest::keyClicks(f.window->Text1, QStringLiteral("k9x"));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window->passwordCheck().isBusy(), 20000);
+    QVERIFY(!f.window->manualUnlocked());
+    QVERIFY(f.window->Text1->isVisible());
+    QTest::keyClick(f.window->Text1, Qt::Key_Backspace);
+    QTRY_VERIFY_WITH_TIMEOUT(f.window->manualUnlocked(), 20000);
+    QVERIFY(f.window->Text1->isHidden());
+    QVERIFY(f.window->Command1->isEnabled());
+}
+
+void tst_System::manualPlay_confirmation_data()
+{
+    QTest::addColumn<int>("label");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QStringList>("commands");
+    QTest::newRow("reveille, Yes") << 1 << true << QStringList{"stop", "open 起床号.mp3"};
+    QTest::newRow("lights out, Yes") << 7 << true << QStringList{"stop", "open 熄灯号.mp3"};
+    QTest::newRow("music two, Yes") << 9 << true << QStringList{"stop", "open /m/two.mp3"};
+    QTest::newRow("news five with no file set, Yes") << 17 << true << QStringList{"stop", "open 未设定"};
+    QTest::newRow("reveille, No plays and stops nothing") << 1 << false << QStringList{};
+    QTest::newRow("music two, No") << 9 << false << QStringList{};
+}
+
+void tst_System::manualPlay_confirmation()
+{
+    QFETCH(int, label);
+    QFETCH(bool, yes);
+    QFETCH(QStringList, commands);
+    Fixture f;
+    f.window->show();
+    f.field(46)->setText(QStringLiteral("/m/two.mp3"));
+    f.window->hachk->trigger();
+    QVERIFY(f.window->manualUnlocked());
+    f.confirmation.answer = yes;
+    QTest::mouseClick(f.window->label(label), Qt::LeftButton);
+    QCOMPARE(f.confirmation.questions, QStringList{QStringLiteral("您确定要手动放这个号吗？")});
+    QCOMPARE(f.player.commands, commands);
+}
+
+void tst_System::manualPlay_lockedLabelsIgnoreClicks()
+{
+    Fixture f;
+    f.window->show();
+    QTest::mouseClick(f.window->Label1, Qt::LeftButton);
+    QTest::mouseClick(f.window->Label17, Qt::LeftButton);
+    QTest::mouseClick(f.window->Command1, Qt::LeftButton);
+    f.window->Label_Click(8);
+    f.window->Command1_Click();
+    QVERIFY(f.confirmation.questions.isEmpty());
+    QVERIFY(f.player.commands.isEmpty());
+}
+
+void tst_System::emergencyAndStop()
+{
+    Fixture f;
+    f.window->show();
+    f.window->stoph->trigger(); // stopping needs no password
+    QCOMPARE(f.player.commands, QStringList{"stop"});
+    f.window->hachk->trigger();
+    QTest::mouseClick(f.window->Command1, Qt::LeftButton);
+    QVERIFY(f.confirmation.questions.isEmpty()); // no question asked
+    QCOMPARE(f.player.commands, (QStringList{"stop", "stop", "open 紧急集合号.mp3"}));
+}
+
+void tst_System::picker_cancelAcrossTwoPickers()
+{
+    Fixture f;
+    f.window->show();
+    f.window->setupfhtime->trigger(); // pickers work in either panel, locked or not
+    f.fileDialog.answers << QStringLiteral("/music/a.mp3") << std::nullopt;
+    QTest::mouseClick(f.window->Label22, Qt::LeftButton); // 音乐二
+    QCOMPARE(f.window->table().field(46), QStringLiteral("/music/a.mp3"));
+    QCOMPARE(f.field(46)->text(), QStringLiteral("/music/a.mp3"));
+    QTest::mouseClick(f.window->Label28, Qt::LeftButton); // 新闻一, cancelled
+    QCOMPARE(f.window->table().field(50), QStringLiteral("/music/a.mp3"));
+    QCOMPARE(f.fileDialog.titles, (QStringList{"打开", "打开"}));
+    QCOMPARE(f.fileDialog.filterNames, (QStringList{"所有支持音乐", "所有支持音乐"}));
+    QCOMPARE(f.fileDialog.lastPatterns, (QStringList{"*.mp3", "*.m3u", "*.mid", "*.wav"}));
+    QVERIFY(f.setupFiles().isEmpty()); // only in memory until saved
+}
+
+void tst_System::picker_firstCancelEmptiesField()
+{
+    Fixture f;
+    f.window->show();
+    f.window->setupmuiscpath->trigger();
+    f.fileDialog.answers << std::nullopt;
+    QTest::mouseClick(f.window->Label19, Qt::LeftButton); // 音乐五
+    QCOMPARE(f.window->table().field(49), QString());
+    QTest::mouseClick(f.window->Command4, Qt::LeftButton);
+    QCOMPARE(f.window->table().field(49), ScheduleTable::placeholder());
+}
+
+void tst_System::timeFields_unusableTextIsMarked_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("valid bugle time") << 0 << QStringLiteral("06:30:00") << false;
+    QTest::newRow("placeholder") << 12 << QStringLiteral("未设定") << false;
+    QTest::newRow("empty") << 20 << QString() << true;
+    QTest::newRow("no leading zero") << 34 << QStringLiteral("6:30:00") << true;
+    QTest::newRow("trailing blank, news time") << 44 << QStringLiteral("06:30:00 ") << true;
+    QTest::newRow("path fields are never marked") << 45 << QString() << false;
+}
+
+void tst_System::timeFields_unusableTextIsMarked()
+{
+    QFETCH(int, field);
+    QFETCH(QString, text);
+    QFETCH(bool, marked);
+    Fixture f;
+    const QColor normal = f.field(field)->palette().color(QPalette::Base);
+    f.window->setupfhtime->trigger();
+    f.field(field)->setText(text);
+    QCOMPARE(f.field(field)->palette().color(QPalette::Base) != normal, marked);
+    if (field < 45) {
+        QCOMPARE(f.field(field)->toolTip(),
+                 marked ? systemlayout::unusableTimeToolTip() : systemlayout::timeFieldToolTip());
+    }
+    // The mark never changes what matches: the text is in the table as typed.
+    QCOMPARE(f.window->table().field(field), text);
+    // Fixing the text clears the mark.
+    f.field(field)->setText(QStringLiteral("07:00:00"));
+    QCOMPARE(f.field(field)->palette().color(QPalette::Base), normal);
+}
+
+void tst_System::recorderAndAbout_menuCallbacks()
+{
+    Fixture f;
+    f.window->rwav->trigger();
+    f.window->about->trigger();
+    f.window->about->trigger();
+    QCOMPARE(f.recorderShown, 1);
+    QCOMPARE(f.aboutShown, 2);
+}
+
+void tst_System::quit_closesEveryWindow()
+{
+    Fixture f;
+    f.window->show();
+    QWidget other;
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    f.window->quit->trigger();
+    QVERIFY(f.window->isHidden());
+    QVERIFY(other.isHidden());
+
+    Fixture g;
+    g.window->show();
+    QWidget another;
+    another.show();
+    g.window->close(); // closing the window by any means
+    QVERIFY(another.isHidden());
+}
+
+QTEST_MAIN(tst_System)
+#include "tst_system.moc"

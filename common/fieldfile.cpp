@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace corvane {
 
@@ -42,8 +41,7 @@ QByteArray escapeText(QStringView text)
 {
     QByteArray out;
     out.reserve(text.size() * 8);
-    QStringEncoder encoder("GBK");
-    QStringDecoder decoder("GBK");
+    gbk::CharacterEncoder encoder;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c < 0x80) {
@@ -63,13 +61,9 @@ QByteArray escapeText(QStringView text)
                                      ? 2
                                      : 1;
         const QStringView character = text.sliced(i, length);
-        encoder.resetState();
-        decoder.resetState();
-        const QByteArray bytes = encoder.encode(character);
-        const bool exact = !encoder.hasError() && !bytes.isEmpty()
-                           && QString(decoder.decode(bytes)) == character;
-        if (exact) {
-            for (const char byte : bytes)
+        const std::optional<QByteArray> bytes = encoder.encode(character);
+        if (bytes) {
+            for (const char byte : *bytes)
                 appendHexByte(out, static_cast<unsigned char>(byte));
         } else {
             for (const QChar unit : character) {

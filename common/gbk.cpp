@@ -45,4 +45,22 @@ QString decode(QByteArrayView bytes)
     return decoder.decode(bytes);
 }
 
+CharacterEncoder::CharacterEncoder()
+    : m_encoder(CodecName)
+    , m_decoder(CodecName)
+{
+}
+
+std::optional<QByteArray> CharacterEncoder::encode(QStringView character)
+{
+    m_encoder.resetState();
+    m_decoder.resetState();
+    QByteArray bytes = m_encoder.encode(character);
+    if (!m_encoder.isValid() || m_encoder.hasError() || bytes.isEmpty())
+        return std::nullopt;
+    if (QString(m_decoder.decode(bytes)) != character)
+        return std::nullopt;
+    return bytes;
+}
+
 } // namespace corvane::gbk

@@ -3,7 +3,11 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QStringView>
+
+#include <optional>
 
 namespace corvane::gbk {
 
@@ -19,5 +23,21 @@ QByteArray encode(QStringView text, bool *ok = nullptr);
 bool canEncode(QStringView character);
 
 QString decode(QByteArrayView bytes);
+
+// Encodes one character at a time with its converters kept open, for
+// writers that escape each character's bytes on their own.
+class CharacterEncoder
+{
+public:
+    CharacterEncoder();
+
+    // The GBK bytes of one character (a surrogate pair counts as one), or
+    // nullopt when GBK has no form that decodes back to the same character.
+    std::optional<QByteArray> encode(QStringView character);
+
+private:
+    QStringEncoder m_encoder;
+    QStringDecoder m_decoder;
+};
 
 } // namespace corvane::gbk

@@ -49,11 +49,23 @@ record::record(const RecorderVariant &variant, RecorderCommands &recorder, const
     Timer1->start();
 
     if (variant.centred && s) {
-        // The frame is not known before the window is shown; centre the
-        // client area, which is what the operator sees.
+        // A first guess before the frame is known; showEvent corrects it.
         QRect r(QPoint(), size());
         r.moveCenter(s->availableGeometry().center());
         move(r.topLeft());
+    }
+}
+
+void record::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_controller.variant().centred && !m_centred) {
+        m_centred = true;
+        if (const QScreen *s = screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(s->availableGeometry().center());
+            move(frame.topLeft());
+        }
     }
 }
 

@@ -63,6 +63,7 @@ protected:
     record(const RecorderVariant &variant, RecorderCommands &recorder, const Clock &clock,
            const QString &pathFile, QWidget *parent);
 
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -73,6 +74,7 @@ private:
 
     RecorderController m_controller;
     qreal m_dpi = 96.0;
+    bool m_centred = false;
 };
 
 // The standalone recorder program's window: the recorder window in its

@@ -1,0 +1,42 @@
+// quenlix: the broadcast recorder as a program of its own. Wires the real
+// clock and recorder into the window Form1 and runs until it closes.
+#include "audiorecorder.h"
+#include "clock.h"
+#include "gbk.h"
+#include "mmcontrolbar.h"
+#include "record.h"
+#include "recorderwindows.h"
+#include "recordervariant.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    // Capture is tested on the GStreamer backend; newer Qt defaults to
+    // FFmpeg. An explicit choice in the environment is kept.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quenlix"));
+
+    if (!corvane::gbk::available()) {
+        std::fputs("quenlix: the GBK (code page 936) converter is not available, so path.dat "
+                   "cannot be read. Install Qt with ICU support.\n",
+                   stderr);
+        return 1;
+    }
+
+    // path.dat is the file of that name in the folder the program starts in.
+    const QString pathFile = QDir::current().absoluteFilePath(QStringLiteral("path.dat"));
+
+    corvane::SystemClock clock;
+    corvane::AudioRecorder recorder;
+    corvane::Form1 window(recorder, clock, pathFile, corvane::defaultNewsFolder());
+    corvane::connectRecorderBar(recorder, *window.MMControl1);
+    window.show();
+    return app.exec();
+}

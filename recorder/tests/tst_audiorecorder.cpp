@@ -1,0 +1,353 @@
+// The real recorder against the test sound server: what plays into the null
+// sink is what the loopback source records.
+#include "audiorecorder.h"
+#include "soundserver.h"
+#include "toneanalysis.h"
+#include "tonefile.h"
+#include "wavformat.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <memory>
+#include <vector>
+
+using namespace corvane;
+using namespace corvane::testsupport;
+
+namespace {
+
+// A saved wave file, checked and read back as mono floats.
+struct Wav
+{
+    WavInfo info;
+    std::vector<float> mono;
+    qint64 frames() const { return qint64(mono.size()); }
+    Samples seconds(double from, double to) const
+    {
+        const auto a = qsizetype(from * info.sampleRate);
+        const auto b = qMin(qsizetype(to * info.sampleRate), qsizetype(mono.size()));
+        return Samples(mono.data() + a, size_t(qMax<qsizetype>(0, b - a)));
+    }
+};
+
+std::optional<Wav> readWav(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = f.readAll();
+    const auto info = parseWavHeader(bytes, bytes.size());
+    if (!info)
+        return std::nullopt;
+    Wav wav {*info, {}};
+    const int bytesPerFrame = info->channels * info->bitsPerSample / 8;
+    if (bytesPerFrame <= 0 || info->dataBytes % bytesPerFrame != 0)
+        return std::nullopt;
+    const char *p = bytes.constData() + info->dataOffset;
+    const qint64 frames = info->dataBytes / bytesPerFrame;
+    wav.mono.reserve(size_t(frames));
+    for (qint64 i = 0; i < frames; ++i) {
+        float sum = 0;
+        for (int c = 0; c < info->channels; ++c)
+            sum += qFromLittleEndian<qint16>(p + (i * info->channels + c) * 2) / 32768.0f;
+        wav.mono.push_back(sum / info->channels);
+    }
+    return wav;
+}
+
+// Plays a tone file into the test sink while the test goes on.
+class TonePlayer
+{
+public:
+    bool start(const QString &wavPath)
+    {
+        m_process.setProgram(QStringLiteral("paplay"));
+        m_process.setArguments({wavPath});
+        m_process.start();
+        return m_process.waitForStarted(5000);
+    }
+    ~TonePlayer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    bool waitForEnd() { return m_process.waitForFinished(20000); }
+
+private:
+    QProcess m_process;
+};
+
+// paplay needs a moment before its sound reaches the sink.
+constexpr int PlaybackLeadMs = 400;
+
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class TestAudioRecorder : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_tones;
+    QString m_tone1000;
+    QString m_tone1500;
+
+    std::unique_ptr<AudioRecorder> openRecorder(const QString &fileName)
+    {
+        auto r = std::make_unique<AudioRecorder>();
+        r->setInputDevice(loopbackInput());
+        r->setNotify(false);
+        r->setWait(true);
+        r->setShareable(false);
+        r->setDeviceType(QStringLiteral("WaveAudio"));
+        r->setFileName(fileName);
+        r->command(QStringLiteral("Open"));
+        r->setRecordMode(1);
+        return r;
+    }
+
+    // Records for about `ms` and returns the wall time between the two
+    // commands, in seconds.
+    static double recordFor(AudioRecorder &r, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        r.command(QStringLiteral("Record"));
+        QTest::qWait(ms);
+        r.command(QStringLiteral("stop"));
+        return t.nsecsElapsed() / 1e9;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        CORVANE_REQUIRE_SOUND_SERVER();
+        QVERIFY(m_tones.isValid());
+        m_tone1000 = m_tones.filePath(QStringLiteral("tone1000.wav"));
+        m_tone1500 = m_tones.filePath(QStringLiteral("tone1500.wav"));
+        QVERIFY(writeToneWav(m_tone1000, {{1000.0, 6000, 0.5}}));
+        QVERIFY(writeToneWav(m_tone1500, {{1500.0, 3000, 0.5}}));
+    }
+
+    void save_writesValidWavWithTheToneAndTheWallTimeLength()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("新闻联播2.wav"));
+        auto r = openRecorder(target);
+        QCOMPARE(r->state(), AudioRecorder::State::Stopped);
+        // While recording, the take lives beside its target.
+        TonePlayer player;
+        QVERIFY(player.start(m_tone1000));
+        QTest::qWait(PlaybackLeadMs);
+        QSignalSpy progress(r.get(), &AudioRecorder::progressed);
+        QElapsedTimer t;
+        t.start();
+        r->command(QStringLiteral("Record"));
+        QCOMPARE(r->state(), AudioRecorder::State::Recording);
+        QCOMPARE(QFileInfo(r->takeFilePath()).absolutePath(), QFileInfo(target).absolutePath());
+        QVERIFY(!QFileInfo::exists(target));
+        QTest::qWait(4000);
+        r->command(QStringLiteral("stop"));
+        const double wall = t.nsecsElapsed() / 1e9;
+        QVERIFY(progress.count() > 0);
+        r->command(QStringLiteral("save"));
+
+        const auto wav = readWav(target);
+        QVERIFY2(wav, "the saved file is not a PCM wave file");
+        QCOMPARE(wav->info.audioFormat, 1);
+        QCOMPARE(wav->info.channels, 2);
+        QCOMPARE(wav->info.sampleRate, 44100);
+        QCOMPARE(wav->info.bitsPerSample, 16);
+        QCOMPARE(QFileInfo(target).size(), 44 + wav->info.dataBytes);
+        const double seconds = double(wav->frames()) / 44100.0;
+        QVERIFY2(qAbs(seconds - wall) <= 0.01 * wall,
+                 qPrintable(QStringLiteral("recorded %1 s in %2 s of wall time").arg(seconds).arg(wall)));
+        // The tone, at about -6 dBFS, stands far above any other frequency.
+        const Samples middle = wav->seconds(1.0, 3.0);
+        const double level = toneLevelDb(middle, 1000.0, 44100);
+        QVERIFY2(level > -12.0, qPrintable(QString::number(level)));
+        QVERIFY(toneLevelDb(middle, 1500.0, 44100) < level - 30.0);
+        r->command(QStringLiteral("close"));
+    }
+
+    void recordAfterStop_continuesTheSameTake()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("take.wav"));
+        auto r = openRecorder(target);
+        double wall = 0;
+        {
+            TonePlayer player;
+            QVERIFY(player.start(m_tone1500));
+            QTest::qWait(PlaybackLeadMs);
+            wall += recordFor(*r, 1500);
+            QVERIFY(player.waitForEnd());
+        }
+        const qint64 firstFrames = r->framesRecorded();
+        {
+            TonePlayer player;
+            QVERIFY(player.start(m_tone1000));
+            QTest::qWait(PlaybackLeadMs);
+            wall += recordFor(*r, 1500);
+        }
+        r->command(QStringLiteral("save"));
+        const auto wav = readWav(target);
+        QVERIFY(wav);
+        const double seconds = double(wav->frames()) / 44100.0;
+        QVERIFY2(qAbs(seconds - wall) <= 0.01 * wall,
+                 qPrintable(QStringLiteral("recorded %1 s in %2 s of wall time").arg(seconds).arg(wall)));
+        const double split = double(firstFrames) / 44100.0;
+        const Samples first = wav->seconds(0.2, split - 0.2);
+        const Samples second = wav->seconds(split + 0.2, seconds - 0.2);
+        QVERIFY(toneLevelDb(first, 1500.0, 44100) > -12.0);
+        QVERIFY(toneLevelDb(first, 1000.0, 44100) < -40.0);
+        QVERIFY(toneLevelDb(second, 1000.0, 44100) > -12.0);
+        QVERIFY(toneLevelDb(second, 1500.0, 44100) < -40.0);
+    }
+
+    void save_replacesAnExistingFileAtomically()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("old.wav"));
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(QByteArray(1000, 'x'));
+        }
+        // The device keeps the old file until "save" replaces it whole.
+        auto r = openRecorder(target);
+        recordFor(*r, 500);
+        QCOMPARE(QFileInfo(target).size(), 1000);
+        r->command(QStringLiteral("save"));
+        const auto wav = readWav(target);
+        QVERIFY(wav);
+        QVERIFY(wav->frames() > 44100 / 4);
+        // A second save after more sound replaces it again.
+        recordFor(*r, 300);
+        r->command(QStringLiteral("save"));
+        const auto again = readWav(target);
+        QVERIFY(again);
+        QVERIFY(again->frames() > wav->frames());
+        r->command(QStringLiteral("close"));
+        QCOMPARE(filesIn(dir.path()), QStringList {QStringLiteral("old.wav")});
+    }
+
+    void save_duringRecording_writesWhatWasRecordedSoFar()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("live.wav"));
+        auto r = openRecorder(target);
+        r->command(QStringLiteral("Record"));
+        QTest::qWait(600);
+        r->command(QStringLiteral("save"));
+        QCOMPARE(r->state(), AudioRecorder::State::Recording);
+        const auto wav = readWav(target);
+        QVERIFY(wav);
+        QVERIFY(wav->frames() > 44100 / 4);
+        r->command(QStringLiteral("close"));
+        QCOMPARE(filesIn(dir.path()), QStringList {QStringLiteral("live.wav")});
+    }
+
+    void save_intoMissingFolder_writesNothing()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("missing/news.wav"));
+        auto r = openRecorder(target);
+        QCOMPARE(r->state(), AudioRecorder::State::Stopped);
+        recordFor(*r, 400);
+        QVERIFY(r->framesRecorded() > 0);
+        r->command(QStringLiteral("save"));
+        r->command(QStringLiteral("close"));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
+        QVERIFY(filesIn(dir.path()).isEmpty());
+    }
+
+    void close_releasesAndRemovesTheTake()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("x.wav"));
+        auto r = openRecorder(target);
+        r->command(QStringLiteral("Record"));
+        QTest::qWait(300);
+        const QString take = r->takeFilePath();
+        QVERIFY(QFileInfo::exists(take));
+        QVERIFY(QFileInfo(take).size() > 0);
+        r->command(QStringLiteral("close"));
+        QCOMPARE(r->state(), AudioRecorder::State::NotOpen);
+        QVERIFY(!QFileInfo::exists(take));
+        QVERIFY(filesIn(dir.path()).isEmpty());
+        // Destroying an open recorder removes its take as well.
+        auto other = openRecorder(target);
+        other->command(QStringLiteral("Record"));
+        QTest::qWait(100);
+        const QString otherTake = other->takeFilePath();
+        other.reset();
+        QVERIFY(!QFileInfo::exists(otherTake));
+    }
+
+    void commandsThatDoNotApply_doNothing()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("n.wav"));
+        AudioRecorder r;
+        r.setInputDevice(loopbackInput());
+        r.setFileName(target);
+        for (const char *c : {"Record", "stop", "save", "close"}) {
+            r.command(QString::fromLatin1(c));
+            QCOMPARE(r.state(), AudioRecorder::State::NotOpen);
+        }
+        // Without the wave-audio device type there is nothing to open.
+        r.command(QStringLiteral("Open"));
+        QCOMPARE(r.state(), AudioRecorder::State::NotOpen);
+        r.setDeviceType(QStringLiteral("WaveAudio"));
+        r.command(QStringLiteral("Open"));
+        QCOMPARE(r.state(), AudioRecorder::State::Stopped);
+        r.command(QStringLiteral("stop"));
+        QCOMPARE(r.state(), AudioRecorder::State::Stopped);
+        r.command(QStringLiteral("Record"));
+        r.command(QStringLiteral("Record"));
+        QCOMPARE(r.state(), AudioRecorder::State::Recording);
+        r.command(QStringLiteral("bogus"));
+        QCOMPARE(r.state(), AudioRecorder::State::Recording);
+        // "save" with nothing but a moment recorded still gives a valid file.
+        r.command(QStringLiteral("stop"));
+        r.command(QStringLiteral("save"));
+        QVERIFY(readWav(target));
+        r.command(QStringLiteral("close"));
+        r.command(QStringLiteral("close"));
+        QCOMPARE(filesIn(dir.path()), QStringList {QStringLiteral("n.wav")});
+    }
+
+    void openAgain_startsAnEmptyTake()
+    {
+        QTemporaryDir dir;
+        auto r = openRecorder(dir.filePath(QStringLiteral("a.wav")));
+        recordFor(*r, 300);
+        const QString firstTake = r->takeFilePath();
+        r->setFileName(dir.filePath(QStringLiteral("b.wav")));
+        r->command(QStringLiteral("Open"));
+        QCOMPARE(r->framesRecorded(), 0);
+        QVERIFY(!QFileInfo::exists(firstTake));
+        r->command(QStringLiteral("save"));
+        const auto wav = readWav(dir.filePath(QStringLiteral("b.wav")));
+        QVERIFY(wav);
+        QCOMPARE(wav->frames(), 0);
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("a.wav"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAudioRecorder)
+#include "tst_audiorecorder.moc"

@@ -1,0 +1,110 @@
+// Pure helpers of the recorder: levels, the wave header, texts.
+#include "audiolevel.h"
+#include "recordercontroller.h"
+#include "wavformat.h"
+
+#include <QTest>
+#include <QtEndian>
+
+#include <cmath>
+
+using namespace corvane;
+
+namespace {
+
+QByteArray pcm(std::initializer_list<qint16> samples)
+{
+    QByteArray out;
+    for (const qint16 s : samples) {
+        char b[2];
+        qToLittleEndian(s, b);
+        out.append(b, 2);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestRecorderHelpers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void peakLevel_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<float>("peak");
+        QTest::newRow("silence") << pcm({0, 0, 0, 0}) << 0.0f;
+        QTest::newRow("empty") << QByteArray() << 0.0f;
+        QTest::newRow("full scale positive") << pcm({0, 32767}) << 1.0f;
+        QTest::newRow("most negative counts as full scale") << pcm({-32768, 0}) << 1.0f;
+        QTest::newRow("half scale in the right channel") << pcm({100, -16384}) << 16384.0f / 32767.0f;
+        QTest::newRow("odd trailing byte ignored") << pcm({1000}) + QByteArray("\x7f", 1) << 1000.0f / 32767.0f;
+    }
+    void peakLevel()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(float, peak);
+        QCOMPARE(peakLevelInt16(block), peak);
+    }
+
+    void meterPosition_isLinearInDecibels()
+    {
+        QCOMPARE(meterPosition(0.0f), 0.0f);
+        QCOMPARE(meterPosition(1.0f), 1.0f);
+        QVERIFY(qAbs(meterPosition(std::pow(10.0f, -30.0f / 20.0f)) - 0.5f) < 1e-4f);
+        QCOMPARE(meterPosition(std::pow(10.0f, -70.0f / 20.0f)), 0.0f);
+    }
+
+    void wavHeader_isCanonicalAndParsesBack()
+    {
+        const QByteArray h = wavHeader(176400);
+        QCOMPARE(h.size(), 44);
+        QCOMPARE(h.left(4), QByteArray("RIFF"));
+        QCOMPARE(qFromLittleEndian<quint32>(h.constData() + 4), 36u + 176400u);
+        QCOMPARE(h.mid(8, 8), QByteArray("WAVEfmt "));
+        QCOMPARE(qFromLittleEndian<quint32>(h.constData() + 28), 176400u); // byte rate
+        QCOMPARE(qFromLittleEndian<quint16>(h.constData() + 32), quint16(4)); // block align
+        const auto info = parseWavHeader(h, 44 + 176400);
+        QVERIFY(info);
+        QCOMPARE(info->audioFormat, 1);
+        QCOMPARE(info->channels, 2);
+        QCOMPARE(info->sampleRate, 44100);
+        QCOMPARE(info->bitsPerSample, 16);
+        QCOMPARE(info->dataOffset, 44);
+        QCOMPARE(info->dataBytes, 176400);
+        // A data chunk longer than the file is a truncated file.
+        QVERIFY(!parseWavHeader(h, 44 + 1000));
+        QVERIFY(!parseWavHeader(QByteArray("RIFX"), 4));
+    }
+
+    void elapsedText_data()
+    {
+        QTest::addColumn<qint64>("frames");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "00:00";
+        QTest::newRow("just under a second") << qint64(44099) << "00:00";
+        QTest::newRow("minutes") << qint64(44100) * 125 << "02:05";
+        QTest::newRow("hours") << qint64(44100) * 3600 << "1:00:00";
+    }
+    void elapsedText()
+    {
+        QFETCH(qint64, frames);
+        QFETCH(QString, text);
+        QCOMPARE(corvane::elapsedText(frames, 44100), text);
+    }
+
+    void recordFileName_joinsAsTyped()
+    {
+        QCOMPARE(recordFileName(QStringLiteral("C:\\news"), QStringLiteral("新闻联播"), 3, QLatin1Char('\\')),
+                 QStringLiteral("C:\\news\\新闻联播3.wav"));
+        QCOMPARE(recordFileName(QStringLiteral("C:\\news\\"), QStringLiteral("新闻联播"), 3, QLatin1Char('\\')),
+                 QStringLiteral("C:\\news\\\\新闻联播3.wav"));
+        QCOMPARE(recordFileName(QString(), QStringLiteral("新闻联播"), 3, QLatin1Char('\\')),
+                 QStringLiteral("\\新闻联播3.wav"));
+        QCOMPARE(recordFileName(QStringLiteral("D:\\rec"), QStringLiteral("军事报道"), 1, QLatin1Char('\\')),
+                 QStringLiteral("D:\\rec\\军事报道1.wav"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecorderHelpers)
+#include "tst_recorderhelpers.moc"

@@ -1,0 +1,776 @@
+// The recorder windows over a fake component and a virtual clock: what they
+// send to the component, in which order, and what the operator can click.
+#include "clock.h"
+#include "clockticker.h"
+#include "clocktext.h"
+#include "fakerecorder.h"
+#include "fieldfile.h"
+#include "mmcontrolbar.h"
+#include "record.h"
+#include "recorderwindows.h"
+#include "twips.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace corvane;
+
+namespace {
+
+enum class Variant {
+    RecordWindow,
+    Quenlix,
+};
+
+enum class Phase {
+    Ready,
+    Armed,
+    Recording,
+    Finished,
+    Released,
+    Dropped,
+};
+
+const QDate Monday(2026, 12, 14);
+const QString StartTime = QStringLiteral("08:00:10");
+const QString EndTime = QStringLiteral("08:00:20");
+
+QString sep()
+{
+    return QString(QDir::separator());
+}
+
+// One window with its fake component, clock and folders.
+struct Fixture
+{
+    explicit Fixture(Variant v, const QDateTime &now = QDateTime(Monday, QTime(8, 0)))
+        : variant(v)
+        , clock(now)
+    {
+        QVERIFY(dir.isValid());
+        pathFile = dir.filePath(QStringLiteral("path.dat"));
+        newsDir = dir.filePath(QStringLiteral("news"));
+    }
+
+    record &open()
+    {
+        if (variant == Variant::RecordWindow)
+            window = std::make_unique<record>(recorder, clock, dir.path());
+        else
+            window = std::make_unique<Form1>(recorder, clock, pathFile, newsDir);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("window not exposed");
+        return *window;
+    }
+
+    void tickAt(const QString &clockText)
+    {
+        clock.setNow(QDateTime(clock.now().date(), QTime::fromString(clockText, QStringLiteral("hh:mm:ss"))));
+        window->Timer1->tickNow();
+    }
+
+    void typePath(const QString &text)
+    {
+        window->RichTextBox1->selectAll();
+        window->RichTextBox1->del();
+        if (text.isEmpty()) {
+            // Clearing by key is an edit too.
+            window->RichTextBox1->setText(QStringLiteral("x"));
+            window->RichTextBox1->setFocus();
+            window->RichTextBox1->selectAll();
+            QTest::keyClick(window->RichTextBox1, Qt::Key_Backspace);
+        } else {
+            QTest::keyClicks(window->RichTextBox1, text);
+        }
+    }
+
+    static void typeInto(QLineEdit *edit, const QString &text)
+    {
+        // Key clicks carry ASCII only; the placeholder is already there.
+        if (edit->text() == text)
+            return;
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+
+    void clickProgramme(int row)
+    {
+        QListWidget *list = window->List1;
+        const QRect r = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    void reach(Phase phase)
+    {
+        if (phase == Phase::Ready)
+            return;
+        clickProgramme(0);
+        typeInto(window->Text1, StartTime);
+        typeInto(window->Text2, EndTime);
+        if (phase == Phase::Recording || phase == Phase::Finished)
+            tickAt(StartTime);
+        if (phase == Phase::Finished)
+            tickAt(EndTime);
+        if (phase == Phase::Released)
+            QTest::mouseClick(window->Command2, Qt::LeftButton);
+        if (phase == Phase::Dropped)
+            QTest::mouseClick(window->Command3, Qt::LeftButton);
+    }
+
+    QString fileFor(const QString &programme, int weekday) const
+    {
+        return newsDir + sep() + programme + QString::number(weekday) + QStringLiteral(".wav");
+    }
+
+    Variant variant;
+    QTemporaryDir dir;
+    QString pathFile;
+    QString newsDir;
+    VirtualClock clock;
+    FakeRecorder recorder; // declared before the window: outlives it
+    std::unique_ptr<record> window;
+};
+
+QStringList armCalls(const QString &fileName, bool recordMode)
+{
+    QStringList calls = {
+        QStringLiteral("Notify=false"),   QStringLiteral("Wait=true"),
+        QStringLiteral("Shareable=false"), QStringLiteral("DeviceType=WaveAudio"),
+        QStringLiteral("FileName=") + fileName, QStringLiteral("Command=Open"),
+    };
+    if (recordMode)
+        calls << QStringLiteral("RecordMode=1");
+    return calls;
+}
+
+// Enabled flags in a fixed order: List1, path field, Text1, Text2, 确定, 存储, 不存储.
+QString enabledFlags(const record &w)
+{
+    QString s;
+    for (const QWidget *c : {static_cast<const QWidget *>(w.List1), static_cast<const QWidget *>(w.RichTextBox1),
+                             static_cast<const QWidget *>(w.Text1), static_cast<const QWidget *>(w.Text2),
+                             static_cast<const QWidget *>(w.Command1), static_cast<const QWidget *>(w.Command2),
+                             static_cast<const QWidget *>(w.Command3)})
+        s += c->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    return s;
+}
+
+void writePathDat(const QString &path, const QString &dataFile)
+{
+    QFile::remove(path);
+    QVERIFY(QFile::copy(QString::fromLocal8Bit(qgetenv("CORVANE_TEST_DATA")) + QLatin1Char('/') + dataFile, path));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Variant)
+Q_DECLARE_METATYPE(Phase)
+
+class TestRecorderWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void open_startsInReady_data()
+    {
+        QTest::addColumn<Variant>("variant");
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<int>("programmes");
+        QTest::newRow("record window: list and path only") << Variant::RecordWindow << "1100000" << 8;
+        QTest::newRow("quenlix: save buttons enabled from the start") << Variant::Quenlix << "1100011" << 4;
+    }
+    void open_startsInReady()
+    {
+        QFETCH(Variant, variant);
+        QFETCH(QString, flags);
+        QFETCH(int, programmes);
+        Fixture f(variant);
+        record &w = f.open();
+        QCOMPARE(enabledFlags(w), flags);
+        QCOMPARE(w.List1->count(), programmes);
+        QCOMPARE(w.Text1->text(), QStringLiteral("未设定"));
+        QCOMPARE(w.Text2->text(), QStringLiteral("未设定"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Quenlix"));
+        QVERIFY(!w.windowIcon().isNull());
+        QVERIFY(f.recorder.calls.isEmpty());
+        // The first tick shows the clock at once.
+        QCOMPARE(w.Label1->text(), QStringLiteral("08:00:00"));
+    }
+
+    void programmeLists()
+    {
+        Fixture r(Variant::RecordWindow);
+        r.open();
+        QStringList eight;
+        for (int i = 0; i < r.window->List1->count(); ++i)
+            eight << r.window->List1->item(i)->text();
+        QCOMPARE(eight, (QStringList {QStringLiteral("新闻联播"), QStringLiteral("军事报道"),
+                                      QStringLiteral("新闻三十分"), QStringLiteral("晚间新闻"),
+                                      QStringLiteral("早安中国"), QStringLiteral("国际新闻"),
+                                      QStringLiteral("正点播报"), QStringLiteral("其它新闻")}));
+        Fixture q(Variant::Quenlix);
+        q.open();
+        QStringList four;
+        for (int i = 0; i < q.window->List1->count(); ++i)
+            four << q.window->List1->item(i)->text();
+        QCOMPARE(four, (QStringList {QStringLiteral("新闻联播"), QStringLiteral("军事报道"),
+                                     QStringLiteral("新闻三十分"), QStringLiteral("其它新闻")}));
+    }
+
+    void arm_issuesCommandsInOrder_data()
+    {
+        QTest::addColumn<Variant>("variant");
+        QTest::addColumn<bool>("recordMode");
+        QTest::addColumn<QString>("flagsAfter");
+        QTest::newRow("record window: RecordMode 1 after Open, buttons enabled")
+            << Variant::RecordWindow << true << "0011011";
+        QTest::newRow("quenlix: no RecordMode, buttons as they were") << Variant::Quenlix << false << "0011011";
+    }
+    void arm_issuesCommandsInOrder()
+    {
+        QFETCH(Variant, variant);
+        QFETCH(bool, recordMode);
+        QFETCH(QString, flagsAfter);
+        Fixture f(variant);
+        record &w = f.open();
+        f.typePath(f.newsDir);
+        QTest::mouseClick(w.Command1, Qt::LeftButton);
+        f.recorder.take();
+        f.clickProgramme(1);
+        const QString name = f.fileFor(QStringLiteral("军事报道"), 2);
+        QCOMPARE(w.controller().recordFileName(), name);
+        QCOMPARE(f.recorder.take(), armCalls(name, recordMode));
+        QCOMPARE(enabledFlags(w), flagsAfter);
+    }
+
+    void arm_oldFileOfSameName_data()
+    {
+        QTest::addColumn<Variant>("variant");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("record window deletes last week's file") << Variant::RecordWindow << true;
+        QTest::newRow("quenlix leaves it in place") << Variant::Quenlix << false;
+    }
+    void arm_oldFileOfSameName()
+    {
+        QFETCH(Variant, variant);
+        QFETCH(bool, deleted);
+        Fixture f(variant);
+        QVERIFY(QDir().mkdir(f.newsDir));
+        const QString old = f.fileFor(QStringLiteral("新闻联播"), 2);
+        {
+            QFile file(old);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("last week");
+        }
+        record &w = f.open();
+        f.typePath(f.newsDir);
+        f.clickProgramme(0);
+        QCOMPARE(w.controller().recordFileName(), old);
+        QCOMPARE(QFile::exists(old), !deleted);
+    }
+
+    void fileNameRule_data()
+    {
+        QTest::addColumn<QDateTime>("chosenAt");
+        QTest::addColumn<QString>("directory"); // relative to the temporary folder; "" stays empty
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("expected"); // "<dir>" stands for the temporary folder
+        const QString s = sep();
+        QTest::newRow("Sunday gives 1") << QDateTime(QDate(2026, 12, 13), QTime(9, 0)) << "rec" << 1
+                                        << "<dir>" + s + "rec" + s + QStringLiteral("军事报道1.wav");
+        QTest::newRow("Saturday gives 7") << QDateTime(QDate(2026, 12, 19), QTime(9, 0)) << "news" << 7
+                                          << "<dir>" + s + "news" + s + QStringLiteral("其它新闻7.wav");
+        QTest::newRow("trailing separator is doubled, not merged")
+            << QDateTime(QDate(2026, 12, 15), QTime(9, 0)) << "news" + s << 0
+            << "<dir>" + s + "news" + s + s + QStringLiteral("新闻联播3.wav");
+        QTest::newRow("empty directory starts with the separator")
+            << QDateTime(QDate(2026, 12, 15), QTime(9, 0)) << "" << 0 << s + QStringLiteral("新闻联播3.wav");
+        QTest::newRow("chosen Tuesday 23:55 keeps Tuesday's digit")
+            << QDateTime(QDate(2026, 12, 15), QTime(23, 55)) << "news" << 0
+            << "<dir>" + s + "news" + s + QStringLiteral("新闻联播3.wav");
+    }
+    void fileNameRule()
+    {
+        QFETCH(QDateTime, chosenAt);
+        QFETCH(QString, directory);
+        QFETCH(int, row);
+        QFETCH(QString, expected);
+        Fixture f(Variant::RecordWindow, chosenAt);
+        record &w = f.open();
+        const QString base = QDir::toNativeSeparators(f.dir.path());
+        f.typePath(directory.isEmpty() ? QString() : base + sep() + directory);
+        QCOMPARE(w.RichTextBox1->text(), directory.isEmpty() ? QString() : base + sep() + directory);
+        f.clickProgramme(row);
+        expected.replace(QStringLiteral("<dir>"), base);
+        QCOMPARE(w.controller().recordFileName(), expected);
+        QVERIFY(f.recorder.calls.contains(QStringLiteral("FileName=") + expected));
+        // A recording that starts after midnight keeps the name chosen.
+        f.recorder.take();
+        f.clock.setNow(chosenAt.addSecs(600));
+        Fixture::typeInto(w.Text1, clockText(f.clock.now().time()));
+        w.Timer1->tickNow();
+        QCOMPARE(f.recorder.take(), QStringList {QStringLiteral("Command=Record")});
+        QCOMPARE(w.controller().recordFileName(), expected);
+    }
+
+    void clockCheck_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("at");
+        QTest::addColumn<QStringList>("commands");
+        const QStringList record {QStringLiteral("Command=Record")};
+        const QStringList stopSave {QStringLiteral("Command=stop"), QStringLiteral("Command=save")};
+        QTest::newRow("start time records") << "08:00:10" << "08:00:20" << "08:00:10" << record;
+        QTest::newRow("end time stops and saves") << "08:00:10" << "08:00:20" << "08:00:20" << stopSave;
+        QTest::newRow("start = end only records") << "08:00:10" << "08:00:10" << "08:00:10" << record;
+        QTest::newRow("other second does nothing") << "08:00:10" << "08:00:20" << "08:00:11" << QStringList();
+        QTest::newRow("no leading zero never fires") << "8:00:10" << "未设定" << "08:00:10" << QStringList();
+        QTest::newRow("no seconds never fires") << "08:00" << "未设定" << "08:00:00" << QStringList();
+        QTest::newRow("trailing blank never fires") << "08:00:10 " << "未设定" << "08:00:10" << QStringList();
+        QTest::newRow("placeholder never fires") << QStringLiteral("未设定") << QStringLiteral("未设定")
+                                                 << "08:00:10" << QStringList();
+    }
+    void clockCheck()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, at);
+        QFETCH(QStringList, commands);
+        for (const Variant v : {Variant::RecordWindow, Variant::Quenlix}) {
+            Fixture f(v);
+            record &w = f.open();
+            f.clickProgramme(0);
+            Fixture::typeInto(w.Text1, start);
+            Fixture::typeInto(w.Text2, end);
+            // The second before, so that no skipped second is caught up.
+            f.tickAt(clockText(QTime::fromString(at, QStringLiteral("hh:mm:ss")).addSecs(-1)));
+            f.recorder.take();
+            f.tickAt(at);
+            QCOMPARE(f.recorder.take(), commands);
+            // The same text again is no change of the clock label.
+            f.tickAt(at);
+            QVERIFY(f.recorder.calls.isEmpty());
+        }
+    }
+
+    void clockCheck_skippedSecondStillFires()
+    {
+        // A stalled event loop jumps the label from :09 to :12; the start
+        // time :10 and end time :11 in between still fire, in order.
+        Fixture f(Variant::RecordWindow);
+        record &w = f.open();
+        f.clickProgramme(0);
+        Fixture::typeInto(w.Text1, QStringLiteral("08:00:10"));
+        Fixture::typeInto(w.Text2, QStringLiteral("08:00:11"));
+        f.tickAt(QStringLiteral("08:00:09"));
+        f.recorder.take();
+        f.tickAt(QStringLiteral("08:00:12"));
+        QCOMPARE(f.recorder.take(), (QStringList {QStringLiteral("Command=Record"), QStringLiteral("Command=stop"),
+                                                  QStringLiteral("Command=save")}));
+    }
+
+    void clockCheck_runsInEveryPhase_data()
+    {
+        QTest::addColumn<Phase>("phase");
+        QTest::newRow("ready") << Phase::Ready;
+        QTest::newRow("released") << Phase::Released;
+        QTest::newRow("dropped") << Phase::Dropped;
+        QTest::newRow("finished, the next day") << Phase::Finished;
+    }
+    void clockCheck_runsInEveryPhase()
+    {
+        QFETCH(Phase, phase);
+        Fixture f(Variant::RecordWindow);
+        record &w = f.open();
+        f.reach(phase);
+        if (phase == Phase::Ready) {
+            // Time fields are disabled, but the check runs on their texts.
+            w.controller().startTimeEdited(StartTime);
+            w.controller().endTimeEdited(EndTime);
+        }
+        f.tickAt(QStringLiteral("08:00:00"));
+        f.clock.setNow(f.clock.now().addDays(1));
+        f.recorder.take();
+        f.tickAt(StartTime);
+        f.tickAt(EndTime);
+        QCOMPARE(f.recorder.take(), (QStringList {QStringLiteral("Command=Record"), QStringLiteral("Command=stop"),
+                                                  QStringLiteral("Command=save")}));
+    }
+
+    void buttons_inEachPhase_data()
+    {
+        QTest::addColumn<Variant>("variant");
+        QTest::addColumn<Phase>("phase");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QString>("flagsAfter");
+        const QStringList saveClose {QStringLiteral("Command=save"), QStringLiteral("Command=close")};
+        const QStringList stop {QStringLiteral("Command=stop")};
+        const QStringList save {QStringLiteral("Command=save")};
+        const QStringList none;
+        const Variant r = Variant::RecordWindow;
+        const Variant q = Variant::Quenlix;
+        // Flags: List1, path, Text1, Text2, 确定, 存储, 不存储.
+        QTest::newRow("record: 存储 in Ready is disabled") << r << Phase::Ready << "存储" << none << "1100000";
+        QTest::newRow("record: 存储 in Armed saves nothing recorded and closes")
+            << r << Phase::Armed << "存储" << saveClose << "1111011";
+        QTest::newRow("record: 存储 in Recording") << r << Phase::Recording << "存储" << saveClose << "1111011";
+        QTest::newRow("record: 存储 in Finished") << r << Phase::Finished << "存储" << saveClose << "1111011";
+        QTest::newRow("record: 存储 in Released goes to a closed device")
+            << r << Phase::Released << "存储" << saveClose << "1111011";
+        QTest::newRow("record: 存储 in Dropped writes the sound after all")
+            << r << Phase::Dropped << "存储" << saveClose << "1111010";
+        QTest::newRow("record: 不存储 in Ready is disabled") << r << Phase::Ready << "不存储" << none << "1100000";
+        QTest::newRow("record: 不存储 in Armed") << r << Phase::Armed << "不存储" << stop << "1111010";
+        QTest::newRow("record: 不存储 in Recording") << r << Phase::Recording << "不存储" << stop << "1111010";
+        QTest::newRow("record: 不存储 in Finished") << r << Phase::Finished << "不存储" << stop << "1111010";
+        QTest::newRow("record: 不存储 in Released stops a closed device")
+            << r << Phase::Released << "不存储" << stop << "1111010";
+        QTest::newRow("record: 不存储 in Dropped is disabled") << r << Phase::Dropped << "不存储" << none << "1111010";
+        QTest::newRow("quenlix: 存储 in Ready") << q << Phase::Ready << "存储" << save << "1100011";
+        QTest::newRow("quenlix: 存储 in Armed") << q << Phase::Armed << "存储" << save << "1111011";
+        QTest::newRow("quenlix: 存储 in Recording, no close") << q << Phase::Recording << "存储" << save << "1111011";
+        QTest::newRow("quenlix: 存储 in Finished") << q << Phase::Finished << "存储" << save << "1111011";
+        QTest::newRow("quenlix: 不存储 in Ready") << q << Phase::Ready << "不存储" << none << "1100011";
+        QTest::newRow("quenlix: 不存储 in Armed sends nothing") << q << Phase::Armed << "不存储" << none << "1111011";
+        QTest::newRow("quenlix: 不存储 in Recording does not stop")
+            << q << Phase::Recording << "不存储" << none << "1111011";
+        QTest::newRow("quenlix: 不存储 in Finished") << q << Phase::Finished << "不存储" << none << "1111011";
+    }
+    void buttons_inEachPhase()
+    {
+        QFETCH(Variant, variant);
+        QFETCH(Phase, phase);
+        QFETCH(QString, button);
+        QFETCH(QStringList, commands);
+        QFETCH(QString, flagsAfter);
+        Fixture f(variant);
+        record &w = f.open();
+        f.reach(phase);
+        f.recorder.take();
+        QTest::mouseClick(button == QStringLiteral("存储") ? w.Command2 : w.Command3, Qt::LeftButton);
+        QCOMPARE(f.recorder.take(), commands);
+        QCOMPARE(enabledFlags(w), flagsAfter);
+    }
+
+    void quenlix_dontSaveDuringRecording_endTimeStillStopsAndSaves()
+    {
+        Fixture f(Variant::Quenlix);
+        record &w = f.open();
+        f.reach(Phase::Recording);
+        QTest::mouseClick(w.Command3, Qt::LeftButton);
+        f.recorder.take();
+        f.tickAt(EndTime);
+        QCOMPARE(f.recorder.take(), (QStringList {QStringLiteral("Command=stop"), QStringLiteral("Command=save")}));
+    }
+
+    void rearm_afterReleaseOrDrop_data()
+    {
+        QTest::addColumn<Variant>("variant");
+        QTest::addColumn<Phase>("phase");
+        QTest::newRow("record window after 存储") << Variant::RecordWindow << Phase::Released;
+        QTest::newRow("record window after 不存储") << Variant::RecordWindow << Phase::Dropped;
+        QTest::newRow("quenlix after 存储, device still open") << Variant::Quenlix << Phase::Released;
+        QTest::newRow("quenlix after 不存储") << Variant::Quenlix << Phase::Dropped;
+    }
+    void rearm_afterReleaseOrDrop()
+    {
+        QFETCH(Variant, variant);
+        QFETCH(Phase, phase);
+        Fixture f(variant);
+        record &w = f.open();
+        f.reach(phase);
+        f.recorder.take();
+        f.clickProgramme(2);
+        const QString name = w.controller().recordFileName();
+        QVERIFY(name.endsWith(QStringLiteral("新闻三十分2.wav")));
+        QCOMPARE(f.recorder.take(), armCalls(name, variant == Variant::RecordWindow));
+        QVERIFY(!w.List1->isEnabled());
+        QVERIFY(w.Command2->isEnabled());
+        QVERIFY(w.Command3->isEnabled());
+    }
+
+    void tooltips_data()
+    {
+        QTest::addColumn<Variant>("variant");
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<QString>("command2Tip");
+        QTest::addColumn<QString>("command3Tip"); // "<name>" is the record file name
+        QTest::newRow("record window, nothing chosen: empty") << Variant::RecordWindow << false << "" << "";
+        QTest::newRow("record window: name on 不存储, none on 存储")
+            << Variant::RecordWindow << true << "" << "<name>";
+        QTest::newRow("quenlix, nothing chosen: prefix alone")
+            << Variant::Quenlix << false << QStringLiteral("存储为") << "";
+        QTest::newRow("quenlix: prefixed name on 存储 itself")
+            << Variant::Quenlix << true << QStringLiteral("存储为<name>") << "";
+    }
+    void tooltips()
+    {
+        QFETCH(Variant, variant);
+        QFETCH(bool, chosen);
+        QFETCH(QString, command2Tip);
+        QFETCH(QString, command3Tip);
+        Fixture f(variant);
+        record &w = f.open();
+        if (chosen)
+            f.clickProgramme(0);
+        QTest::mouseMove(w.Command2);
+        QTest::mouseMove(w.Command2, w.Command2->rect().center() + QPoint(2, 1));
+        const QString name = w.controller().recordFileName();
+        QCOMPARE(w.Command2->toolTip(), QString(command2Tip).replace(QStringLiteral("<name>"), name));
+        QCOMPARE(w.Command3->toolTip(), QString(command3Tip).replace(QStringLiteral("<name>"), name));
+        if (chosen)
+            QVERIFY(!name.isEmpty());
+    }
+
+    void timeFieldTooltips()
+    {
+        Fixture r(Variant::RecordWindow);
+        r.open();
+        QCOMPARE(r.window->Text1->toolTip(), QString());
+        QCOMPARE(r.window->Text2->toolTip(), QString());
+        Fixture q(Variant::Quenlix);
+        q.open();
+        QCOMPARE(q.window->Text1->toolTip(), QStringLiteral("录音起始时间"));
+        QCOMPARE(q.window->Text2->toolTip(), QStringLiteral("录音结束时间"));
+    }
+
+    void pathField_typingEnablesConfirm()
+    {
+        for (const Variant v : {Variant::RecordWindow, Variant::Quenlix}) {
+            Fixture f(v);
+            record &w = f.open();
+            QVERIFY(!w.Command1->isEnabled());
+            QTest::keyClicks(w.RichTextBox1, QStringLiteral("x"));
+            QVERIFY(w.Command1->isEnabled());
+        }
+    }
+
+    void confirm_recordWindow_createsOneLevelAndSavesPathDat_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("new folder is created") << "news" << true;
+        QTest::newRow("existing folder is no error") << "." << true;
+        QTest::newRow("missing parent creates nothing") << "missing/news" << false;
+    }
+    void confirm_recordWindow_createsOneLevelAndSavesPathDat()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, created);
+        Fixture f(Variant::RecordWindow);
+        record &w = f.open();
+        const QString path = QDir::cleanPath(f.dir.filePath(folder));
+        f.typePath(path);
+        QTest::mouseClick(w.Command1, Qt::LeftButton);
+        QCOMPARE(QFileInfo(path).isDir(), created);
+        QVERIFY(!w.Command1->isEnabled());
+        // path.dat holds the text either way, and the next opening shows it.
+        QCOMPARE(FieldFile::load(f.pathFile), std::optional<QString>(path));
+        w.close();
+        f.window.reset();
+        f.open();
+        QCOMPARE(f.window->RichTextBox1->text(), path);
+        QVERIFY(!f.window->Command1->isEnabled());
+    }
+
+    void open_recordWindow_readsPathDatFromStartDir()
+    {
+        Fixture f(Variant::RecordWindow);
+        writePathDat(f.pathFile, QStringLiteral("path_rec_chinese.dat"));
+        record &w = f.open();
+        QCOMPARE(w.RichTextBox1->text(), QStringLiteral("D:\\录音\\新闻"));
+        QVERIFY(!w.Command1->isEnabled());
+        QVERIFY(!QFileInfo::exists(QStringLiteral("D:\\录音\\新闻")));
+    }
+
+    void closing_discardsTypedPath()
+    {
+        Fixture f(Variant::RecordWindow);
+        f.open();
+        f.typePath(QStringLiteral("typed but not confirmed"));
+        f.window->close();
+        f.window.reset();
+        f.open();
+        QCOMPARE(f.window->RichTextBox1->text(), QString());
+    }
+
+    void quenlix_startCreatesDefaultFolderThenReadsPathDat()
+    {
+        Fixture f(Variant::Quenlix);
+        writePathDat(f.pathFile, QStringLiteral("path_rec_chinese.dat"));
+        const QByteArray before = [&] {
+            QFile file(f.pathFile);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        record &w = f.open();
+        QVERIFY(QFileInfo(f.newsDir).isDir());
+        QCOMPARE(w.RichTextBox1->text(), QStringLiteral("D:\\录音\\新闻"));
+        QVERIFY(!w.Command1->isEnabled());
+        // "确定" creates the folder typed but never writes path.dat.
+        const QString typed = f.dir.filePath(QStringLiteral("typed"));
+        f.typePath(typed);
+        QTest::mouseClick(w.Command1, Qt::LeftButton);
+        QVERIFY(QFileInfo(typed).isDir());
+        QVERIFY(!w.Command1->isEnabled());
+        f.clickProgramme(0);
+        QTest::mouseClick(w.Command2, Qt::LeftButton);
+        w.close();
+        QFile file(f.pathFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+
+    void quenlix_withoutPathDat_showsDefaultFolderAndWritesNoPathDat()
+    {
+        Fixture f(Variant::Quenlix);
+        record &w = f.open();
+        QCOMPARE(w.RichTextBox1->text(), f.newsDir);
+        QVERIFY(QFileInfo(f.newsDir).isDir());
+        f.typePath(f.dir.filePath(QStringLiteral("other")));
+        QTest::mouseClick(w.Command1, Qt::LeftButton);
+        f.clickProgramme(0);
+        QCOMPARE(w.controller().recordFileName(), f.fileFor(QStringLiteral("新闻联播"), 2).replace(
+                                                      f.newsDir, f.dir.filePath(QStringLiteral("other"))));
+        w.close();
+        QVERIFY(!QFileInfo::exists(f.pathFile));
+    }
+
+    void closing_finishesWhatIsUnderWay_data()
+    {
+        QTest::addColumn<Variant>("variant");
+        QTest::addColumn<Phase>("phase");
+        QTest::addColumn<QStringList>("commands");
+        const QStringList stopSaveClose {QStringLiteral("Command=stop"), QStringLiteral("Command=save"),
+                                         QStringLiteral("Command=close")};
+        const QStringList close {QStringLiteral("Command=close")};
+        QTest::newRow("ready: nothing") << Variant::RecordWindow << Phase::Ready << QStringList();
+        QTest::newRow("armed: release") << Variant::RecordWindow << Phase::Armed << close;
+        QTest::newRow("recording: stop, save, release") << Variant::RecordWindow << Phase::Recording << stopSaveClose;
+        QTest::newRow("finished: release") << Variant::RecordWindow << Phase::Finished << close;
+        QTest::newRow("released: nothing") << Variant::RecordWindow << Phase::Released << QStringList();
+        QTest::newRow("dropped: release without saving") << Variant::RecordWindow << Phase::Dropped << close;
+        QTest::newRow("quenlix recording: stop, save, release")
+            << Variant::Quenlix << Phase::Recording << stopSaveClose;
+        QTest::newRow("quenlix after 存储: release") << Variant::Quenlix << Phase::Released << close;
+    }
+    void closing_finishesWhatIsUnderWay()
+    {
+        QFETCH(Variant, variant);
+        QFETCH(Phase, phase);
+        QFETCH(QStringList, commands);
+        Fixture f(variant);
+        record &w = f.open();
+        f.reach(phase);
+        f.recorder.take();
+        w.close();
+        QVERIFY(!w.Timer1->isActive());
+        QCOMPARE(f.recorder.take(), commands);
+        f.window.reset();
+        QVERIFY(f.recorder.calls.isEmpty());
+    }
+
+    void geometry_inTwips_data()
+    {
+        QTest::addColumn<Variant>("variant");
+        QTest::addColumn<QSize>("client");
+        QTest::addColumn<QRect>("mmControl");
+        QTest::addColumn<bool>("hasPathCaption");
+        QTest::addColumn<bool>("clockOpaque");
+        QTest::newRow("record window") << Variant::RecordWindow << QSize(5055, 2190) << QRect(1440, 600, 3540, 495)
+                                       << true << false;
+        QTest::newRow("quenlix") << Variant::Quenlix << QSize(4335, 2100) << QRect(1440, 600, 2760, 495) << false
+                                 << true;
+    }
+    void geometry_inTwips()
+    {
+        QFETCH(Variant, variant);
+        QFETCH(QSize, client);
+        QFETCH(QRect, mmControl);
+        QFETCH(bool, hasPathCaption);
+        QFETCH(bool, clockOpaque);
+        Fixture f(variant);
+        record &w = f.open();
+        const qreal dpi = w.screen()->logicalDotsPerInch();
+        const auto px = [dpi](int t) { return twipsToPixels(t, dpi); };
+        QCOMPARE(w.size(), QSize(px(client.width()), px(client.height())));
+        QCOMPARE(w.minimumSize(), w.maximumSize());
+        QCOMPARE(w.MMControl1->geometry(),
+                 QRect(px(mmControl.x()), px(mmControl.y()), px(mmControl.width()), px(mmControl.height())));
+        QCOMPARE(w.List1->geometry(), QRect(px(120), px(120), px(1215), px(960)));
+        QCOMPARE(w.Label2 != nullptr, hasPathCaption);
+        if (w.Label2)
+            QCOMPARE(w.Label2->text(), QStringLiteral("请输入新的路径"));
+        QCOMPARE(w.Label1->autoFillBackground(), clockOpaque);
+        QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(w.Command1->text(), QStringLiteral("确定"));
+        QCOMPARE(w.Command2->text(), QStringLiteral("存储"));
+        QCOMPARE(w.Command3->text(), QStringLiteral("不存储"));
+        // The operator cannot change the size.
+        w.resize(w.width() + 50, w.height() + 30);
+        QCOMPARE(w.size(), QSize(px(client.width()), px(client.height())));
+    }
+
+    void recordWindow_isCentred()
+    {
+        Fixture f(Variant::RecordWindow);
+        record &w = f.open();
+        const QPoint centre = w.screen()->availableGeometry().center();
+        QTRY_VERIFY(qAbs(w.frameGeometry().center().x() - centre.x()) <= 1);
+        QTRY_VERIFY(qAbs(w.frameGeometry().center().y() - centre.y()) <= 1);
+    }
+
+    void showRecorderWindow_oneInstance_freshAfterClose()
+    {
+        QTemporaryDir dir;
+        QPointer<record> first = showRecorderWindow(dir.path());
+        QVERIFY(first);
+        QVERIFY(first->isVisible());
+        QVERIFY(!first->isModal());
+        first->List1->setEnabled(false); // marks this instance
+        first->hide();
+        QPointer<record> again = showRecorderWindow(dir.path());
+        QCOMPARE(again.data(), first.data());
+        QVERIFY(again->isVisible());
+        first->close();
+        QTRY_VERIFY(first.isNull());
+        QPointer<record> fresh = showRecorderWindow(dir.path());
+        QVERIFY(fresh);
+        QVERIFY(fresh->List1->isEnabled());
+        QCOMPARE(fresh->MMControl1->deviceState(), MMControlBar::DeviceState::NotOpen);
+        fresh->close();
+        QTRY_VERIFY(fresh.isNull());
+    }
+
+    void bar_showsStateAndElapsedTime()
+    {
+        MMControlBar bar;
+        QCOMPARE(bar.stateText(), QStringLiteral("未打开"));
+        bar.setDeviceState(MMControlBar::DeviceState::Recording);
+        bar.setElapsedFrames(44100LL * 3725);
+        bar.setLevel(1.0f);
+        QCOMPARE(bar.stateText(), QStringLiteral("录音中"));
+        QCOMPARE(bar.elapsedText(), QStringLiteral("1:02:05"));
+        QCOMPARE(bar.meterPosition(), 1.0f);
+        bar.setDeviceState(MMControlBar::DeviceState::Stopped);
+        QCOMPARE(bar.meterPosition(), 0.0f);
+        QCOMPARE(bar.elapsedText(), QStringLiteral("1:02:05"));
+        bar.resize(236, 33);
+        QVERIFY(!bar.grab().isNull());
+    }
+};
+
+QTEST_MAIN(TestRecorderWindow)
+#include "tst_recorderwindow.moc"

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace corvane;
@@ -79,6 +80,34 @@ private:
     void (*m_oldHandler)(int) = nullptr;
     bool m_active = false;
 };
+
+enum class SaveResult {
+    Saved = 0,
+    Failed = 1,
+    NoUser = 2,
+    Crashed = 3,
+};
+
+// Saves as a user without privileges: root writes into read-only folders.
+// As root the save runs in a child process that gives up its rights first.
+int saveAsUnprivilegedUser(const QString &path, const QString &text)
+{
+    if (geteuid() != 0)
+        return int(FieldFile::save(path, text) ? SaveResult::Saved : SaveResult::Failed);
+    const pid_t pid = fork();
+    if (pid < 0)
+        return int(SaveResult::Crashed);
+    if (pid == 0) {
+        constexpr uid_t nobody = 65534;
+        if (setgid(nobody) != 0 || setuid(nobody) != 0)
+            _exit(int(SaveResult::NoUser));
+        _exit(int(FieldFile::save(path, text) ? SaveResult::Saved : SaveResult::Failed));
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return int(SaveResult::Crashed);
+    return WEXITSTATUS(status);
+}
 
 } // namespace
 
@@ -342,17 +371,23 @@ private slots:
 
     void save_intoReadOnlyFolder_leavesOldFile()
     {
-        if (geteuid() == 0)
-            QSKIP("root writes into read-only folders; save_cutShort covers a failed save");
+        // The folder is read-only for the saving user while the file itself
+        // is writable: a save that rewrote the file in place would go
+        // through, an atomic one cannot create its temporary file and fails.
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath("timer0_2.time");
         QVERIFY(FieldFile::save(path, QStringLiteral("06:30:00")));
         const QByteArray before = readBytes(path);
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
-        const bool saved = FieldFile::save(path, QStringLiteral("07:45:00"));
+        const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                         | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+        QVERIFY(QFile::setPermissions(path, all));
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                      | QFile::ExeGroup | QFile::ReadOther
+                                                      | QFile::ExeOther));
+        const int result = saveAsUnprivilegedUser(path, QStringLiteral("07:45:00"));
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(!saved);
+        QCOMPARE(result, int(SaveResult::Failed));
         QCOMPARE(readBytes(path), before);
         QCOMPARE(entries(dir.path()), QStringList{"timer0_2.time"});
     }

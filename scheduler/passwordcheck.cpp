@@ -6,6 +6,8 @@
 #include <QThreadPool>
 
 #include <sodium.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -101,6 +103,9 @@ struct PasswordCheck::Shared
                 job = std::move(*shared->pending);
                 shared->pending.reset();
             }
+            // A verification keeps a core busy for a tenth of a second or
+            // more; the clock's thread must win any contest for the CPU.
+            ::setpriority(PRIO_PROCESS, ::gettid(), 10);
             const bool ok = verify(job.hash, job.typed);
             wipe(job.typed);
             QMutexLocker lock(&shared->mutex);
@@ -161,8 +166,20 @@ void PasswordCheck::check(const QString &typed)
     if (!m_shared->running) {
         m_shared->running = true;
         std::shared_ptr<Shared> shared = m_shared;
-        QThreadPool::globalInstance()->start([shared] { Shared::run(shared); });
+        pool()->start([shared] { Shared::run(shared); });
     }
+}
+
+QThreadPool *PasswordCheck::pool()
+{
+    // Destroyed at exit after waiting for a verification still running.
+    static QThreadPool instance;
+    static const bool configured = [] {
+        instance.setMaxThreadCount(1);
+        return true;
+    }();
+    Q_UNUSED(configured);
+    return &instance;
 }
 
 void PasswordCheck::answer(quint64 generation, bool ok)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QThreadPool>
 #include <QString>
 
 #include <memory>
@@ -41,6 +42,10 @@ public:
 
     // True while the answer for the latest text is still being worked out.
     bool isBusy() const { return m_waitingFor != 0; }
+
+    // The thread pool that verifies hashes: one thread, run at a lower
+    // priority than the clock's. Tests wait on it.
+    static QThreadPool *pool();
 
 signals:
     void matched();

@@ -129,7 +129,7 @@ void TestCtlPassword::staleAnswer_isDropped()
     // The same with the "yes" already on its way: the worker has finished
     // and posted it, but the box changed before it was delivered.
     check.check(Password);
-    QThreadPool::globalInstance()->waitForDone();
+    PasswordCheck::pool()->waitForDone();
     check.check(Password + u'?');
     settle(check);
     QCOMPARE(matched.count(), 0);
@@ -142,7 +142,7 @@ void TestCtlPassword::setStored_dropsAnswersForTheOldPassword()
     QSignalSpy matched(&check, &PasswordCheck::matched);
     check.check(Password);
     check.setStored(QStringLiteral("other"));
-    QThreadPool::globalInstance()->waitForDone();
+    PasswordCheck::pool()->waitForDone();
     QCoreApplication::processEvents();
     QCOMPARE(matched.count(), 0);
     check.check(QStringLiteral("other"));
@@ -160,11 +160,11 @@ void TestCtlPassword::destroyedWhileChecking_isSafe()
         // Round 1 lets the worker post its answer before the object goes,
         // so the answer waits in the event queue of a destroyed object.
         if (round == 1)
-            QThreadPool::globalInstance()->waitForDone();
+            PasswordCheck::pool()->waitForDone();
         check.reset();
         // The worker finishes after the object is gone; its answer must
         // neither crash nor reach anyone.
-        QThreadPool::globalInstance()->waitForDone();
+        PasswordCheck::pool()->waitForDone();
         QCoreApplication::processEvents();
         QVERIFY(!called);
     }

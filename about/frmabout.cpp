@@ -3,6 +3,7 @@
 #include "aboutinfo.h"
 #include "images.h"
 #include "twips.h"
+#include "wrappinglabel.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -16,6 +17,7 @@ void MessageInfoBox::show(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, about::applicationTitle(), text, QMessageBox::Ok, m_parent);
     box.setDefaultButton(QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.exec();
 }
 
@@ -76,13 +78,17 @@ void frmAbout::createControls()
 {
     setModal(true);
     setWindowIcon(aboutIcon());
+    // 9 points, the size the layout of the texts was made for.
+    QFont dialogFont = font();
+    dialogFont.setPointSize(9);
+    setFont(dialogFont);
 
     // Twips of the client area, converted once at the dialog's DPI.
     const auto place = [this](QWidget *w, int left, int top, int width, int height) {
         w->setGeometry(px(left), px(top), px(width), px(height));
     };
     const auto label = [this, &place](const char *name, int left, int top, int width, int height) {
-        auto *l = new QLabel(this);
+        auto *l = new WrappingLabel(this);
         l->setObjectName(QLatin1String(name));
         place(l, left, top, width, height);
         l->setWordWrap(true);

@@ -149,3 +149,9 @@ shots=(shoot_corvane_main)
 for shot in "${shots[@]}"; do
   "$shot"
 done
+
+# --- the start-up banner and the About dialog --------------------------------
+# corvane_shots (tools/shots/) shows them on this display itself and saves
+# what the screen shows: the banner halfway through its slide, the About
+# dialog, and the message of its system information button.
+"$bin/corvane_shots" "$out"

@@ -1,6 +1,7 @@
 #include "aboutinfo.h"
 #include "fakes.h"
 #include "frmabout.h"
+#include "wrappinglabel.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -77,6 +78,7 @@ private slots:
     void controls_sitWhereTheyBelong_data();
     void controls_sitWhereTheyBelong();
     void separator_isGreyOverWhite();
+    void texts_fitTheirBoxes();
     void focus_startsOnOkAndTabsThroughIconAndSysInfo();
     void keys_escAlwaysClosesEnterUnlessOnSysInfo_data();
     void keys_escAlwaysClosesEnterUnlessOnSysInfo();
@@ -224,6 +226,21 @@ void tst_FrmAbout::separator_isGreyOverWhite()
     }
 }
 
+void tst_FrmAbout::texts_fitTheirBoxes()
+{
+    Opened o;
+    for (QLabel *label : {o.dialog.lblDescription, o.dialog.lblDisclaimer}) {
+        auto *wrapping = qobject_cast<WrappingLabel *>(label);
+        QVERIFY(wrapping);
+        const int lines = wrapping->lineCount();
+        const int step = QFontInfo(wrapping->font()).pixelSize();
+        QVERIFY2(lines >= 4, qPrintable(label->objectName()));
+        QVERIFY2(lines * step <= label->height(),
+                 qPrintable(QStringLiteral("%1: %2 lines of %3 px in %4 px")
+                                .arg(label->objectName()).arg(lines).arg(step).arg(label->height())));
+    }
+}
+
 void tst_FrmAbout::focus_startsOnOkAndTabsThroughIconAndSysInfo()
 {
     Opened o;
@@ -325,7 +342,7 @@ void tst_FrmAbout::realDialog_messageBoxTitledCorvaneWithOneOk()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
 
-    QString title, text;
+    QString title, text, okText;
     int buttons = -1;
     bool hadIcon = true;
     whenModalOpens([&](QWidget *modal) {
@@ -334,6 +351,7 @@ void tst_FrmAbout::realDialog_messageBoxTitledCorvaneWithOneOk()
         text = box->text();
         buttons = int(box->buttons().size());
         hadIcon = box->icon() != QMessageBox::NoIcon;
+        okText = box->button(QMessageBox::Ok)->text();
         box->button(QMessageBox::Ok)->click();
     });
     QTest::mouseClick(dialog.cmdSysInfo, Qt::LeftButton); // returns once the box is closed
@@ -341,6 +359,7 @@ void tst_FrmAbout::realDialog_messageBoxTitledCorvaneWithOneOk()
     QCOMPARE(title, QStringLiteral("Corvane"));
     QCOMPARE(text, QStringLiteral("此时系统信息不可用"));
     QCOMPARE(buttons, 1);
+    QCOMPARE(okText, QStringLiteral("确定"));
     QVERIFY(!hadIcon);
     QVERIFY(dialog.isVisible());
 }

@@ -61,6 +61,7 @@ class TestCorvanectl : public QObject
 
 private slots:
     void exportImportExport_roundTripsEveryField();
+    void export_fieldWithLineBreak_staysOneRow();
     void import_writesOnlyTheGivenFields();
     void import_acceptsSpreadsheetForms_data();
     void import_acceptsSpreadsheetForms();
@@ -117,6 +118,20 @@ void TestCorvanectl::exportImportExport_roundTripsEveryField()
         QCOMPARE(loadTable(b.path(), day), loadTable(a.path(), day));
     QCOMPARE(loadTable(b.path(), 1).field(54), QStringLiteral("/srv/新闻/a\tb.wav"));
     QCOMPARE(loadTable(b.path(), 4).field(12), QString());
+}
+
+void TestCorvanectl::export_fieldWithLineBreak_staysOneRow()
+{
+    // A word processor's file with two paragraphs reads as two lines; a row
+    // of the TSV holds one, so the break is exported as a blank and said so.
+    QTemporaryDir dir;
+    ScheduleFiles(dir.path()).createSetupDir();
+    touch(ScheduleFiles(dir.path()).fieldPath(47, 3), "{\\rtf1\\ansi line one\\par line two\\par}");
+    const Result r = runCtl(dirArgs(dir.path(), {QStringLiteral("export"), QStringLiteral("--day"), QStringLiteral("3")}));
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out.count(u'\n'), ScheduleTable::FieldCount);
+    QVERIFY2(r.out.contains(QStringLiteral("3\t47\t音乐三 文件\tline one line two\n")), qPrintable(r.out));
+    QVERIFY2(r.err.contains(QStringLiteral("field 47")), qPrintable(r.err));
 }
 
 void TestCorvanectl::import_writesOnlyTheGivenFields()

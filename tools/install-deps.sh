@@ -11,6 +11,8 @@ packages=(
   # playback: WAV and MP3 (good), MIDI through fluidsynth (bad) and a GM soundfont
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   timgm6mb-soundfont
+  # the player tunes GStreamer's audio sink buffer (scheduler/player)
+  libgstreamer1.0-dev
   # sound server, headless screens, Chinese captions
   pulseaudio pulseaudio-utils xvfb xauth x11-utils imagemagick fonts-wqy-microhei
   # screenshots: clicking menus on the headless screen

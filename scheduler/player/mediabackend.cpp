@@ -1,0 +1,76 @@
+#include "mediabackend.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <atomic>
+
+#include <gst/gst.h>
+
+namespace corvane {
+
+void pinMediaBackend()
+{
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", QByteArrayLiteral("gstreamer"));
+}
+
+namespace {
+
+std::atomic<gint64> g_bufferUs{200000};
+std::atomic<gint64> g_periodUs{10000};
+
+// A GStreamer tracer is the one public hook that sees every element as it
+// is made, including the sink Qt builds inside its own pipeline.
+struct SinkTuner
+{
+    GstTracer parent;
+};
+
+struct SinkTunerClass
+{
+    GstTracerClass parent;
+};
+
+void onElementNew(GObject *, GstClockTime, GstElement *element)
+{
+    const GType audioBaseSink = g_type_from_name("GstAudioBaseSink");
+    if (audioBaseSink == 0 || !g_type_is_a(G_OBJECT_TYPE(element), audioBaseSink))
+        return;
+    const gint64 buffer = g_bufferUs.load();
+    const gint64 period = g_periodUs.load();
+    g_object_set(element, "buffer-time", buffer, "latency-time", period, nullptr);
+}
+
+void sinkTunerInit(GTypeInstance *instance, gpointer)
+{
+    gst_tracing_register_hook(reinterpret_cast<GstTracer *>(instance), "element-new",
+                              G_CALLBACK(onElementNew));
+}
+
+GType sinkTunerType()
+{
+    static const GType type = g_type_register_static_simple(
+        GST_TYPE_TRACER, "CorvaneAudioSinkTuner", sizeof(SinkTunerClass), nullptr,
+        sizeof(SinkTuner), sinkTunerInit, GTypeFlags(0));
+    return type;
+}
+
+} // namespace
+
+void setAudioSinkBuffer(std::chrono::microseconds bufferTime, std::chrono::microseconds periodTime)
+{
+    g_bufferUs = gint64(bufferTime.count());
+    g_periodUs = gint64(periodTime.count());
+    // Qt initialises GStreamer on first use too; a second gst_init is a no-op.
+    static const bool installed = [] {
+        gst_init(nullptr, nullptr);
+        // Lives as long as the process: the hook list keeps a reference.
+        GObject *tuner = static_cast<GObject *>(g_object_new(sinkTunerType(), nullptr));
+        gst_object_unref(tuner);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace corvane

@@ -1,0 +1,255 @@
+#include "mediaplayer.h"
+
+#include "mediabackend.h"
+#include "playlist.h"
+
+#include <QAudio>
+#include <QAudioDevice>
+#include <QAudioOutput>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QTimer>
+
+namespace corvane {
+
+// Off by default: a failed open leaves silence and says nothing unless a
+// developer asks, e.g. QT_LOGGING_RULES="corvane.player*=true".
+Q_LOGGING_CATEGORY(lcPlayer, "corvane.player", QtCriticalMsg)
+
+namespace {
+
+// A playlist naming playlists is not followed: its entries are files.
+bool isPlayableEntry(const QString &entry, QString *reason)
+{
+    if (isRemoteEntry(entry))
+        return true;
+    const QFileInfo info(entry);
+    if (!info.exists()) {
+        *reason = QStringLiteral("no such file");
+        return false;
+    }
+    if (!info.isFile()) {
+        *reason = QStringLiteral("not a file");
+        return false;
+    }
+    if (isPlaylistName(entry)) {
+        *reason = QStringLiteral("a playlist inside a playlist is not played");
+        return false;
+    }
+    return true;
+}
+
+QUrl urlOf(const QString &entry)
+{
+    return isRemoteEntry(entry) ? QUrl(entry) : QUrl::fromLocalFile(entry);
+}
+
+} // namespace
+
+namespace {
+
+// Before the backend makes its first sink: 50 ms of buffer keeps the start of
+// a call within about 70 ms of open, yet rides out a busy moment.
+QMediaPlayer *makeBackend(QObject *parent)
+{
+    setAudioSinkBuffer(std::chrono::milliseconds(50), std::chrono::milliseconds(10));
+    return new QMediaPlayer(parent);
+}
+
+} // namespace
+
+MediaPlayer::MediaPlayer(QObject *parent)
+    : QObject(parent)
+    , m_player(makeBackend(this))
+    , m_output(new QAudioOutput(this))
+{
+    m_output->setVolume(outputVolume());
+    m_output->setMuted(false);
+    m_player->setAudioOutput(m_output);
+    m_player->setPlaybackRate(1.0);
+    m_player->setLoops(1);
+
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
+            [this](QMediaPlayer::MediaStatus status) { onMediaStatusChanged(int(status)); });
+    connect(m_player, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error error, const QString &text) { onError(int(error), text); });
+
+    auto *devices = new QMediaDevices(this);
+    connect(devices, &QMediaDevices::audioOutputsChanged, this, &MediaPlayer::followDefaultOutput);
+}
+
+MediaPlayer::~MediaPlayer()
+{
+    ++m_generation;
+    m_pending.clear();
+    haltBackend();
+}
+
+float MediaPlayer::outputVolume()
+{
+    return QAudio::convertVolume(-6.0f, QAudio::DecibelVolumeScale, QAudio::LinearVolumeScale);
+}
+
+void MediaPlayer::stop()
+{
+    ++m_generation;
+    m_pending.clear();
+    if (!m_current.isEmpty())
+        qCInfo(lcPlayer) << "stop" << m_current;
+    m_current.clear();
+    haltBackend();
+}
+
+void MediaPlayer::open(const QString &name)
+{
+    ++m_generation;
+    m_pending.clear();
+    m_current.clear();
+
+    const QString path = name.isEmpty() ? QString() : QDir::current().absoluteFilePath(name);
+    if (path.isEmpty()) {
+        haltBackend();
+        qCWarning(lcPlayer) << "open: empty file name";
+        emit entryFailed(name, QStringLiteral("empty file name"));
+        emit finished();
+        return;
+    }
+    if (QMediaDevices::audioOutputs().isEmpty())
+        qCWarning(lcPlayer) << "no audio output: the sound server is missing, playing silently";
+
+    if (isPlaylistName(path) && QFileInfo(path).isFile()) {
+        bool ok = false;
+        m_pending = readPlaylist(path, &ok);
+        qCInfo(lcPlayer) << "playlist" << path << "entries" << m_pending;
+        if (!ok || m_pending.isEmpty()) {
+            haltBackend();
+            qCWarning(lcPlayer) << "playlist" << path << (ok ? "has no entries" : "cannot be read");
+            emit entryFailed(path, ok ? QStringLiteral("empty playlist") : QStringLiteral("unreadable playlist"));
+            emit finished();
+            return;
+        }
+    } else {
+        m_pending = {path};
+    }
+    playNext();
+}
+
+void MediaPlayer::playNext()
+{
+    while (!m_pending.isEmpty()) {
+        const QString entry = m_pending.takeFirst();
+        QString reason;
+        if (isPlayableEntry(entry, &reason)) {
+            startEntry(entry);
+            return;
+        }
+        qCWarning(lcPlayer) << "skipped" << entry << ':' << reason;
+        emit entryFailed(entry, reason);
+    }
+    m_current.clear();
+    haltBackend();
+    emit finished();
+}
+
+void MediaPlayer::startEntry(const QString &entry)
+{
+    ++m_generation;
+    m_current = entry;
+    m_failed = false;
+    if (m_output->device().isNull())
+        followDefaultOutput();
+    // Clearing the source between two loads of the same file makes the
+    // backend build its pipeline anew; without it a replay after the end
+    // can stay silent while reporting Playing.
+    haltBackend();
+    m_player->setSource(urlOf(entry));
+    m_player->play();
+    qCInfo(lcPlayer) << "playing" << entry;
+    emit entryStarted(entry);
+}
+
+void MediaPlayer::haltBackend()
+{
+    // stop() on a backend in an error state can block for about a second;
+    // dropping the source ends the pipeline without waiting for it.
+    if (!m_inError && m_player->playbackState() != QMediaPlayer::StoppedState)
+        m_player->stop();
+    if (!m_player->source().isEmpty())
+        m_player->setSource(QUrl());
+    m_inError = false;
+    m_loaded = false;
+}
+
+void MediaPlayer::followDefaultOutput()
+{
+    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+    if (!m_output->device().isNull() && outputs.contains(m_output->device()))
+        return;
+    const QAudioDevice preferred = QMediaDevices::defaultAudioOutput();
+    if (preferred != m_output->device()) {
+        qCInfo(lcPlayer) << "audio output" << preferred.description();
+        m_output->setDevice(preferred);
+    }
+}
+
+void MediaPlayer::fail(const QString &reason)
+{
+    // The backend reports one failure as an error and as invalid media.
+    if (m_failed)
+        return;
+    m_failed = true;
+    const QString entry = m_current;
+    qCWarning(lcPlayer) << "cannot play" << entry << ':' << reason;
+    emit entryFailed(entry, reason);
+    // Go on outside the backend's signal, and only if nothing replaced this
+    // entry in the meantime.
+    const quint64 generation = ++m_generation;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation == m_generation)
+            playNext();
+    });
+}
+
+void MediaPlayer::onMediaStatusChanged(int status)
+{
+    if (m_current.isEmpty())
+        return;
+    switch (QMediaPlayer::MediaStatus(status)) {
+    case QMediaPlayer::LoadedMedia:
+    case QMediaPlayer::BufferingMedia:
+    case QMediaPlayer::BufferedMedia:
+        m_loaded = true;
+        break;
+    case QMediaPlayer::EndOfMedia:
+        if (!m_loaded)
+            break;
+        qCInfo(lcPlayer) << "ended" << m_current;
+        {
+            const quint64 generation = ++m_generation;
+            QTimer::singleShot(0, this, [this, generation] {
+                if (generation == m_generation)
+                    playNext();
+            });
+        }
+        break;
+    case QMediaPlayer::InvalidMedia:
+        m_inError = true;
+        fail(QStringLiteral("invalid media"));
+        break;
+    default:
+        break;
+    }
+}
+
+void MediaPlayer::onError(int error, const QString &text)
+{
+    if (m_current.isEmpty() || error == QMediaPlayer::NoError)
+        return;
+    m_inError = true;
+    fail(text.isEmpty() ? QStringLiteral("error %1").arg(error) : text);
+}
+
+} // namespace corvane

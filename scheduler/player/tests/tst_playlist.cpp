@@ -1,0 +1,149 @@
+// The playlist reader: which lines are entries, where relative entries point,
+// and how the bytes are decoded. Pure parsing; nothing plays here.
+#include "gbk.h"
+#include "playlist.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace corvane;
+
+class TestPlaylist : public QObject
+{
+    Q_OBJECT
+private slots:
+    void parse_entries_data();
+    void parse_entries();
+    void decode_picksUtf8OrGbk_data();
+    void decode_picksUtf8OrGbk();
+    void read_resolvesAgainstPlaylistFolder();
+    void read_missingFileReportsFailure();
+    void read_gbkFixtureWithChineseNames();
+    void playlistName_data();
+    void playlistName();
+};
+
+void TestPlaylist::parse_entries_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+    const QString f = QStringLiteral("/music/list");
+    QTest::newRow("relative entries resolve against the folder")
+        << QByteArray("a.mp3\nsub/b.wav\n") << QStringList{f + "/a.mp3", f + "/sub/b.wav"};
+    QTest::newRow("absolute entries stay")
+        << QByteArray("/srv/x.mid\n") << QStringList{"/srv/x.mid"};
+    QTest::newRow("comments and extended info are skipped")
+        << QByteArray("#EXTM3U\n#EXTINF:12,Title\na.mp3\n# note\n") << QStringList{f + "/a.mp3"};
+    QTest::newRow("blank and whitespace lines are skipped")
+        << QByteArray("\n   \n\t\na.mp3\n\n") << QStringList{f + "/a.mp3"};
+    QTest::newRow("CR LF and lone CR end lines")
+        << QByteArray("a.mp3\r\nb.mp3\rc.mp3") << QStringList{f + "/a.mp3", f + "/b.mp3", f + "/c.mp3"};
+    QTest::newRow("surrounding spaces are trimmed")
+        << QByteArray("   a.mp3  \n") << QStringList{f + "/a.mp3"};
+    QTest::newRow("dot segments are cleaned")
+        << QByteArray("../other/./c.mp3\n") << QStringList{"/music/other/c.mp3"};
+    QTest::newRow("backslashes separate folders")
+        << QByteArray("sub\\b.wav\n") << QStringList{f + "/sub/b.wav"};
+    QTest::newRow("file URL becomes its path")
+        << QByteArray("file:///srv/a%20b.mp3\n") << QStringList{"/srv/a b.mp3"};
+    QTest::newRow("other URLs are kept as written")
+        << QByteArray("http://radio.example/stream.mp3\n")
+        << QStringList{"http://radio.example/stream.mp3"};
+    QTest::newRow("order is file order, duplicates kept")
+        << QByteArray("b.mp3\na.mp3\nb.mp3\n") << QStringList{f + "/b.mp3", f + "/a.mp3", f + "/b.mp3"};
+    QTest::newRow("only comments give no entries") << QByteArray("#EXTM3U\n#x\n") << QStringList{};
+    QTest::newRow("empty file gives no entries") << QByteArray() << QStringList{};
+    QTest::newRow("hash inside a name is part of it")
+        << QByteArray("track#1.mp3\n") << QStringList{f + "/track#1.mp3"};
+}
+
+void TestPlaylist::parse_entries()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    QCOMPARE(parsePlaylist(bytes, QStringLiteral("/music/list")), expected);
+}
+
+void TestPlaylist::decode_picksUtf8OrGbk_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+    const QString text = QStringLiteral("起床号.mp3\n");
+    QTest::newRow("UTF-8 without BOM") << text.toUtf8() << text;
+    QTest::newRow("UTF-8 with BOM") << (QByteArray("\xEF\xBB\xBF") + text.toUtf8()) << text;
+    QTest::newRow("GBK") << gbk::encode(text) << text;
+    QTest::newRow("plain ASCII") << QByteArray("a.mp3\n") << QStringLiteral("a.mp3\n");
+}
+
+void TestPlaylist::decode_picksUtf8OrGbk()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    QVERIFY(gbk::available());
+    QCOMPARE(decodePlaylistText(bytes), expected);
+}
+
+void TestPlaylist::read_resolvesAgainstPlaylistFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("lists")));
+    const QString path = dir.filePath(QStringLiteral("lists/day.m3u"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#EXTM3U\none.mp3\n../two.wav\n");
+    file.close();
+    // The current directory plays no part.
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(QDir::rootPath());
+    bool ok = false;
+    const QStringList entries = readPlaylist(path, &ok);
+    QDir::setCurrent(before);
+    QVERIFY(ok);
+    QCOMPARE(entries, (QStringList{QDir(dir.path()).filePath(QStringLiteral("lists/one.mp3")),
+                                   QDir(dir.path()).filePath(QStringLiteral("two.wav"))}));
+}
+
+void TestPlaylist::read_missingFileReportsFailure()
+{
+    QTemporaryDir dir;
+    bool ok = true;
+    QVERIFY(readPlaylist(dir.filePath(QStringLiteral("none.m3u")), &ok).isEmpty());
+    QVERIFY(!ok);
+}
+
+void TestPlaylist::read_gbkFixtureWithChineseNames()
+{
+    // A playlist saved on Chinese Windows: GBK, CR LF, backslashes.
+    const QString path = qEnvironmentVariable("CORVANE_TEST_DATA") + QStringLiteral("/gbk-windows.m3u");
+    bool ok = false;
+    const QStringList entries = readPlaylist(path, &ok);
+    QVERIFY2(ok, qPrintable(path));
+    const QString folder = QFileInfo(path).absolutePath();
+    QCOMPARE(entries, (QStringList{folder + QStringLiteral("/新闻/早间新闻.mp3"),
+                                   folder + QStringLiteral("/军歌.wav")}));
+}
+
+void TestPlaylist::playlistName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("isPlaylist");
+    QTest::newRow("m3u") << QStringLiteral("a.m3u") << true;
+    QTest::newRow("upper case M3U") << QStringLiteral("/x/A.M3U") << true;
+    QTest::newRow("m3u8") << QStringLiteral("a.m3u8") << true;
+    QTest::newRow("mp3") << QStringLiteral("a.mp3") << false;
+    QTest::newRow("m3u inside the name") << QStringLiteral("a.m3u.mp3") << false;
+    QTest::newRow("placeholder") << QStringLiteral("未设定") << false;
+}
+
+void TestPlaylist::playlistName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, isPlaylist);
+    QCOMPARE(isPlaylistName(name), isPlaylist);
+}
+
+QTEST_GUILESS_MAIN(TestPlaylist)
+#include "tst_playlist.moc"

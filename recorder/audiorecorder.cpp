@@ -17,9 +17,9 @@ namespace corvane {
 namespace {
 
 constexpr qint64 CopyChunk = 1 << 20;
-// Capture buffer of 100 ms: large enough that a busy event loop loses
+// Capture buffer of 50 ms: large enough that a busy event loop loses
 // nothing, small enough that "stop" and "save" see recent sound.
-constexpr int BufferBytes = WavFormat::SampleRate * WavFormat::BytesPerFrame / 10;
+constexpr int BufferBytes = WavFormat::SampleRate * WavFormat::BytesPerFrame / 20;
 
 QAudioFormat captureFormat()
 {
@@ -115,6 +115,10 @@ void AudioRecorder::open()
     if (m_state != State::NotOpen)
         close();
 
+    const QAudioDevice device = m_inputDevice.isNull() ? QMediaDevices::defaultAudioInput() : m_inputDevice;
+    if (device.isNull())
+        return;
+
     // Keep the take beside its target so it lives on the same disk the
     // wave file will; fall back to the temporary folder when the target's
     // folder is missing (the save will then write nothing, but the capture
@@ -128,6 +132,21 @@ void AudioRecorder::open()
         if (!take->open())
             return;
     }
+
+    // The input runs for as long as the device is open; "Record" and "stop"
+    // only decide which of its blocks go into the take. Sound still on its
+    // way from the server when "stop" comes is lost, and as much sound from
+    // just before "Record" comes in first, so a take is as long as the time
+    // it was recording, and no stream set-up delays a start.
+    m_source = std::make_unique<QAudioSource>(device, captureFormat());
+    m_source->setBufferSize(BufferBytes);
+    m_input = m_source->start();
+    if (!m_input) {
+        m_source.reset();
+        return;
+    }
+    connect(m_input, &QIODevice::readyRead, this, &AudioRecorder::readAvailable);
+
     m_take = std::move(take);
     m_takeBytes = 0;
     m_takeTarget = m_fileName;
@@ -138,17 +157,8 @@ void AudioRecorder::record()
 {
     if (m_state != State::Stopped)
         return;
-    const QAudioDevice device = m_inputDevice.isNull() ? QMediaDevices::defaultAudioInput() : m_inputDevice;
-    if (device.isNull())
-        return;
-    m_source = std::make_unique<QAudioSource>(device, captureFormat());
-    m_source->setBufferSize(BufferBytes);
-    m_input = m_source->start();
-    if (!m_input) {
-        m_source.reset();
-        return;
-    }
-    connect(m_input, &QIODevice::readyRead, this, &AudioRecorder::readAvailable);
+    // What has already arrived was sounding before "Record".
+    readAvailable();
     setState(State::Recording);
 }
 
@@ -159,10 +169,12 @@ void AudioRecorder::readAvailable()
     const QByteArray block = m_input->readAll();
     if (block.isEmpty())
         return;
-    // Keep whole frames only, so a short write never shifts the channels.
-    const qint64 written = m_take->write(block);
-    if (written > 0)
-        m_takeBytes += written - written % WavFormat::BytesPerFrame;
+    if (m_state == State::Recording) {
+        // Count whole frames only, so a short write never shifts the channels.
+        const qint64 written = m_take->write(block);
+        if (written > 0)
+            m_takeBytes += written - written % WavFormat::BytesPerFrame;
+    }
     m_level = peakLevelInt16(block);
     emit progressed();
 }
@@ -172,12 +184,6 @@ void AudioRecorder::stop()
     if (m_state != State::Recording)
         return;
     readAvailable();
-    if (m_input)
-        disconnect(m_input, nullptr, this, nullptr);
-    m_source->stop();
-    m_source.reset();
-    m_input = nullptr;
-    m_level = 0.0f;
     setState(State::Stopped);
 }
 
@@ -224,6 +230,12 @@ void AudioRecorder::close()
     if (m_state == State::NotOpen)
         return;
     stop();
+    if (m_input)
+        disconnect(m_input, nullptr, this, nullptr);
+    m_source->stop();
+    m_source.reset();
+    m_input = nullptr;
+    m_level = 0.0f;
     m_take.reset(); // removes the temporary file
     m_takeBytes = 0;
     m_takeTarget.clear();

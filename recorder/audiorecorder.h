@@ -17,7 +17,8 @@ namespace corvane {
 // The wave-audio recorder on Qt Multimedia: captures the default input as
 // 16-bit PCM, 44100 Hz, stereo.
 //
-// "Open" starts an empty take for FileName. While recording, the samples go
+// "Open" opens the input and starts an empty take for FileName; the device
+// cannot be opened without an input. While recording, the samples go
 // straight into a hidden temporary file beside the target (or in the system's
 // temporary folder when the target's folder does not exist), never into
 // memory, so an hour of recording keeps the process small. "stop" ends the
@@ -57,7 +58,8 @@ public:
     State state() const { return m_state; }
     // Frames the current take holds (0 when no device is open).
     qint64 framesRecorded() const;
-    // Peak of the most recent block of input, 0.0 to 1.0; 0 unless recording.
+    // Peak of the most recent block of input, 0.0 to 1.0, while the device
+    // is open (also before "Record", so the operator sees sound come in).
     float level() const { return m_level; }
     // Where the take is being written; empty when no device is open.
     QString takeFilePath() const;

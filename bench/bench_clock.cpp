@@ -16,6 +16,13 @@
 // at once means both face the same machine load; the baseline's handler
 // takes microseconds, so it hardly disturbs the precise one.
 //
+// A coarse QTimer of 500 ms lets Qt move each wake-up by up to 5 % toward a
+// 500 ms grid of the monotonic clock, so between restarts the baseline's
+// lateness drifts by about 50 ms a second toward the offset between that
+// grid and the wall-clock second; that offset is fixed at boot, unrelated to
+// the schedule. The restarts keep the lateness the naive design would show
+// after a start at any moment.
+//
 // The last line is the summary that scripts read:
 //   clock p50_ms=A p99_ms=B max_ms=C baseline_p99_ms=D ratio=E
 
@@ -105,13 +112,16 @@ private:
     QString m_label;
 };
 
-// Nearest-rank percentile of sorted values.
+// Percentile of sorted values, interpolated linearly between the two
+// nearest ranks (the usual definition, as in numpy's default).
 double percentile(const std::vector<double> &sorted, double p)
 {
     if (sorted.empty())
         return 0.0;
-    const auto rank = static_cast<size_t>(std::ceil(p / 100.0 * double(sorted.size())));
-    return sorted[std::clamp<size_t>(rank, 1, sorted.size()) - 1];
+    const double position = p / 100.0 * double(sorted.size() - 1);
+    const auto below = static_cast<size_t>(std::floor(position));
+    const size_t above = std::min(below + 1, sorted.size() - 1);
+    return sorted[below] + (position - double(below)) * (sorted[above] - sorted[below]);
 }
 
 struct Summary
@@ -140,7 +150,8 @@ Summary summarize(std::vector<double> values)
 
 void printSummary(const char *name, const Summary &s)
 {
-    std::printf("%-9s n=%zu mean=%.2f p50=%.2f p90=%.2f p99=%.2f max=%.2f (ms after the second)\n",
+    std::printf("%-9s n=%zu mean=%.2f p50=%.2f p90=%.2f p99=%.2f max=%.2f (ms after the second,"
+                " percentiles interpolated)\n",
                 name, s.n, s.mean, s.p50, s.p90, s.p99, s.max);
 }
 
@@ -157,6 +168,9 @@ int main(int argc, char *argv[])
                                            QStringLiteral("How long to run (default 20)."),
                                            QStringLiteral("N"), QStringLiteral("20"));
     parser.addOption(secondsOption);
+    const QCommandLineOption verboseOption(QStringLiteral("verbose"),
+                                           QStringLiteral("Print every second's lateness too."));
+    parser.addOption(verboseOption);
     parser.process(app);
     bool ok = false;
     const int seconds = parser.value(secondsOption).toInt(&ok);
@@ -176,26 +190,24 @@ int main(int argc, char *argv[])
 
     QTimer naive; // repeating, default (coarse) type, not aligned
     naive.setInterval(500);
-    QObject::connect(&naive, &QTimer::timeout, &app, [&baseline] {
-        baseline.showClock(clockText(QTime::currentTime()));
-    });
+    auto naiveTick = [&baseline] { baseline.showClock(clockText(QTime::currentTime())); };
+    QObject::connect(&naive, &QTimer::timeout, &app, naiveTick);
     QTimer restart;
     restart.setSingleShot(true);
     restart.setTimerType(Qt::PreciseTimer); // a random moment, taken as given
-    auto armRestart = [&restart] {
+    // A restart is a program start at a random moment: one tick at once,
+    // then every 500 ms from there. (Ticking at once keeps a restart from
+    // adding lateness of its own beyond the half second.)
+    auto restartNaive = [&naive, &restart, naiveTick] {
+        naiveTick();
+        naive.start();
         restart.start(2000 + QRandomGenerator::global()->bounded(3000));
     };
-    QObject::connect(&restart, &QTimer::timeout, &app, [&naive, &armRestart] {
-        naive.start(); // a new phase, as if the program had just been started
-        armRestart();
-    });
+    QObject::connect(&restart, &QTimer::timeout, &app, restartNaive);
 
     // The naive timer starts at a random moment too, not at the ticker's.
     QTimer::singleShot(QRandomGenerator::global()->bounded(500), Qt::PreciseTimer, &app,
-                       [&naive, &armRestart] {
-                           naive.start();
-                           armRestart();
-                       });
+                       restartNaive);
     ticker.start();
     QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &app, &QCoreApplication::quit);
     app.exec();
@@ -203,6 +215,13 @@ int main(int argc, char *argv[])
     naive.stop();
     restart.stop();
 
+    if (parser.isSet(verboseOption)) {
+        for (size_t i = 0; i < std::max(precise.lateMs.size(), baseline.lateMs.size()); ++i) {
+            std::printf("second %3zu  precise %8.2f  baseline %8.2f\n", i + 1,
+                        i < precise.lateMs.size() ? precise.lateMs[i] : -1.0,
+                        i < baseline.lateMs.size() ? baseline.lateMs[i] : -1.0);
+        }
+    }
     const Summary p = summarize(precise.lateMs);
     const Summary b = summarize(baseline.lateMs);
     std::printf("bench_clock: %d s, both designs at once in one event loop\n", seconds);

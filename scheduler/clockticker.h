@@ -18,10 +18,13 @@ class ClockTicker : public QObject
     Q_OBJECT
 public:
     static constexpr int HalfSecondMs = 500;
-    // A tick fires this long after the boundary, so the clock read in the
-    // tick is surely past it even when the timer wakes a hair early or the
-    // wall clock is slewed against the monotonic clock the timer runs on.
-    static constexpr int MarginMs = 2;
+    // A tick aims this long after the boundary, so the clock read in the
+    // tick is surely past it. The timer runs on the monotonic clock and
+    // never fires before its time; the wall clock may be slewed against it
+    // by at most half a millisecond a second, a quarter over one interval.
+    // The interval is computed from a clock read in whole milliseconds,
+    // which only ever moves the tick later.
+    static constexpr int MarginMs = 1;
 
     // Milliseconds from a moment `msecOfSecond` (0..999) into a second until
     // the next tick: the next half-second boundary plus the margin. Always

@@ -22,15 +22,15 @@ private slots:
     {
         QTest::addColumn<int>("msec");
         QTest::addColumn<int>("interval");
-        QTest::newRow("on the second") << 0 << 502;
-        QTest::newRow("on the tick itself") << 2 << 500;
-        QTest::newRow("a late tick") << 9 << 493;
-        QTest::newRow("mid first half") << 123 << 379;
-        QTest::newRow("just before the half") << 499 << 3;
-        QTest::newRow("on the half") << 500 << 502;
-        QTest::newRow("a tick on the half") << 502 << 500;
-        QTest::newRow("mid second half") << 750 << 252;
-        QTest::newRow("just before the second") << 999 << 3;
+        QTest::newRow("on the second") << 0 << 501;
+        QTest::newRow("on the tick itself") << 1 << 500;
+        QTest::newRow("a late tick") << 9 << 492;
+        QTest::newRow("mid first half") << 123 << 378;
+        QTest::newRow("just before the half") << 499 << 2;
+        QTest::newRow("on the half") << 500 << 501;
+        QTest::newRow("a tick on the half") << 501 << 500;
+        QTest::newRow("mid second half") << 750 << 251;
+        QTest::newRow("just before the second") << 999 << 2;
     }
     void msUntilNextTick_aimsJustPastTheNextHalfSecond()
     {
@@ -51,7 +51,7 @@ private slots:
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("08:00:00"));
         QVERIFY(ticker.isActive());
-        QCOMPARE(ticker.armedInterval(), 379);
+        QCOMPARE(ticker.armedInterval(), 378);
         const auto *timer = ticker.findChild<QTimer *>();
         QVERIFY(timer);
         QCOMPARE(timer->timerType(), Qt::PreciseTimer);
@@ -91,7 +91,7 @@ private slots:
         ClockTicker ticker(clock);
         QSignalSpy spy(&ticker, &ClockTicker::tick);
         ticker.start();
-        QCOMPARE(ticker.armedInterval(), 4);
+        QCOMPARE(ticker.armedInterval(), 3);
         // The handlers of the next tick take the clock past the boundary
         // and some way on; the re-arm must aim at the boundary after that.
         connect(&ticker, &ClockTicker::tick, this, [&clock] {
@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("08:00:00"));
         QVERIFY(ticker.isActive());
         QCOMPARE(ticker.armedInterval(), ClockTicker::msUntilNextTick(902));
-        QCOMPARE(ticker.armedInterval(), 100);
+        QCOMPARE(ticker.armedInterval(), 99);
         ticker.stop();
     }
 

@@ -1,0 +1,160 @@
+// The program's start as the composition root wires it: the banner slides
+// in, its hand-over creates the main window (whose start-up creates `setup`
+// in the current folder), titles and shows it; the main window's "关于"
+// opens the About dialog. A double click on the banner ends the program
+// before any of that.
+#include "clock.h"
+#include "confirmation.h"
+#include "filedialog.h"
+#include "frmabout.h"
+#include "logo.h"
+#include "player.h"
+#include "screenmetrics.h"
+#include "system.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QDir>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace corvane;
+
+namespace {
+
+class SilentPlayer final : public Player
+{
+public:
+    void stop() override {}
+    void open(const QString &) override {}
+};
+
+class NoFileDialog final : public FileDialog
+{
+public:
+    std::optional<QString> getOpenFileName(const QString &, const QString &, const QStringList &) override
+    {
+        return std::nullopt;
+    }
+};
+
+class NoConfirmation final : public Confirmation
+{
+public:
+    bool ask(const QString &) override { return false; }
+};
+
+// The program's objects, wired as corvane's main() wires them, in a folder
+// of their own.
+struct Program
+{
+    QTemporaryDir dir;
+    QString previousDir = QDir::currentPath();
+    VirtualClock clock {QDateTime(QDate(2026, 12, 16), QTime(9, 0))}; // a Wednesday
+    FixedScreen screen {QRect(0, 0, 1024, 768), 96};
+    SilentPlayer player;
+    NoFileDialog fileDialog;
+    NoConfirmation confirmation;
+    std::unique_ptr<corvane::system> window;
+    int windowsCreated = 0;
+    std::unique_ptr<logo> splash;
+
+    Program()
+    {
+        QDir::setCurrent(dir.path());
+        splash = std::make_unique<logo>(clock, screen, [this](const QString &caption) {
+            ++windowsCreated;
+            window = std::make_unique<corvane::system>(clock, player, fileDialog, confirmation,
+                                                       std::function<void()>(),
+                                                       [this] { frmAbout::open(window.get()); });
+            window->setWindowTitle(caption);
+            window->show();
+        });
+        splash->show();
+    }
+    ~Program()
+    {
+        window.reset();
+        splash.reset();
+        QDir::setCurrent(previousDir);
+    }
+    bool setupExists() const { return QFileInfo(dir.filePath(QStringLiteral("setup"))).isDir(); }
+};
+
+} // namespace
+
+class tst_Startup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void slideEnds_mainWindowLoadsTitledAndShown();
+    void aboutMenu_opensAboutDialogModally();
+    void doubleClick_endsProgramBeforeMainWindowLoads();
+};
+
+void tst_Startup::slideEnds_mainWindowLoadsTitledAndShown()
+{
+    Program program;
+    QVERIFY(program.dir.isValid());
+    // Nothing of the main window exists during the slide.
+    QVERIFY(!program.setupExists());
+    QTRY_VERIFY_WITH_TIMEOUT(program.window != nullptr, 30000);
+    QCOMPARE(program.windowsCreated, 1);
+    QVERIFY(program.setupExists());
+    QCOMPARE(program.window->windowTitle(), QStringLiteral("星期三放号程序"));
+    QVERIFY(program.window->isVisible());
+    QVERIFY(!program.splash->isVisible());
+    QCOMPARE(program.splash->motion().steps(), 84);
+    QCoreApplication::processEvents();
+    QCOMPARE(program.windowsCreated, 1);
+}
+
+void tst_Startup::aboutMenu_opensAboutDialogModally()
+{
+    Program program;
+    QTRY_VERIFY_WITH_TIMEOUT(program.window != nullptr, 30000);
+    QVERIFY(QTest::qWaitForWindowExposed(program.window.get()));
+
+    QString seen;
+    QTimer::singleShot(0, program.window.get(), [&] {
+        QTRY_VERIFY(qobject_cast<frmAbout *>(QApplication::activeModalWidget()));
+        auto *dialog = qobject_cast<frmAbout *>(QApplication::activeModalWidget());
+        seen = dialog->windowTitle();
+        QVERIFY(dialog->parentWidget() == program.window.get());
+        dialog->cmdOK->click();
+    });
+    QVERIFY(program.window->about);
+    program.window->about->trigger(); // returns once the dialog is closed
+    QCOMPARE(seen, QStringLiteral("关于 Corvane"));
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(program.window->findChildren<frmAbout *>().isEmpty());
+}
+
+void tst_Startup::doubleClick_endsProgramBeforeMainWindowLoads()
+{
+    Program program;
+    connect(program.splash->Timer1, &QTimer::timeout, this, [&] {
+        if (program.splash->motion().steps() == 20)
+            QTest::mouseDClick(program.splash.get(), Qt::LeftButton, {}, QPoint(100, 50));
+    });
+    QEventLoop programLoop;
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, &programLoop, [&] { programLoop.exit(99); });
+    guard.start(30000);
+    QCOMPARE(programLoop.exec(), 0);
+    guard.stop();
+
+    QCOMPARE(program.windowsCreated, 0);
+    QVERIFY(!program.window);
+    QVERIFY(!program.setupExists());
+    QVERIFY(QDir(program.dir.path()).isEmpty());
+}
+
+QTEST_MAIN(tst_Startup)
+#include "tst_startup.moc"

@@ -1,0 +1,136 @@
+// Both recorder windows driving the real recorder on the test sound server,
+// with a virtual clock standing in for the time of day.
+#include "audiorecorder.h"
+#include "clock.h"
+#include "clockticker.h"
+#include "mmcontrolbar.h"
+#include "record.h"
+#include "recorderwindows.h"
+#include "soundserver.h"
+#include "wavformat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace corvane;
+using namespace corvane::testsupport;
+
+namespace {
+
+std::optional<WavInfo> wavInfo(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return parseWavHeader(f.read(4096), f.size());
+}
+
+struct Flow
+{
+    explicit Flow(bool quenlix)
+    {
+        recorder.setInputDevice(loopbackInput());
+        newsDir = dir.filePath(QStringLiteral("news"));
+        if (quenlix) {
+            window = std::make_unique<Form1>(recorder, clock, dir.filePath(QStringLiteral("path.dat")), newsDir);
+        } else {
+            QDir().mkdir(newsDir);
+            window = std::make_unique<record>(recorder, clock, dir.path());
+            window->RichTextBox1->setFocus();
+            QTest::keyClicks(window->RichTextBox1, newsDir);
+        }
+        connectRecorderBar(recorder, *window->MMControl1);
+        window->show();
+    }
+
+    void tickAt(int second)
+    {
+        clock.setNow(QDateTime(clock.now().date(), QTime(8, 0, second)));
+        window->Timer1->tickNow();
+    }
+
+    void armWithTimes()
+    {
+        const QListWidget *list = window->List1;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        window->Text1->selectAll();
+        QTest::keyClicks(window->Text1, QStringLiteral("08:00:10"));
+        window->Text2->selectAll();
+        QTest::keyClicks(window->Text2, QStringLiteral("08:00:12"));
+    }
+
+    QTemporaryDir dir;
+    QString newsDir;
+    VirtualClock clock {QDateTime(QDate(2026, 12, 14), QTime(8, 0))};
+    AudioRecorder recorder;
+    std::unique_ptr<record> window;
+};
+
+} // namespace
+
+class TestRecorderFlow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { CORVANE_REQUIRE_SOUND_SERVER(); }
+
+    void startAndEndTime_writeTheWaveFile_data()
+    {
+        QTest::addColumn<bool>("quenlix");
+        QTest::newRow("record window") << false;
+        QTest::newRow("quenlix") << true;
+    }
+    void startAndEndTime_writeTheWaveFile()
+    {
+        QFETCH(bool, quenlix);
+        Flow f(quenlix);
+        f.armWithTimes();
+        const QString target = f.window->controller().recordFileName();
+        QCOMPARE(target, f.newsDir + QDir::separator() + QStringLiteral("新闻联播2.wav"));
+        QCOMPARE(f.recorder.state(), AudioRecorder::State::Stopped);
+        f.tickAt(10);
+        QCOMPARE(f.recorder.state(), AudioRecorder::State::Recording);
+        QCOMPARE(f.window->MMControl1->deviceState(), MMControlBar::DeviceState::Recording);
+        QTRY_VERIFY(f.recorder.framesRecorded() >= WavFormat::SampleRate);
+        f.tickAt(12);
+        QCOMPARE(f.recorder.state(), AudioRecorder::State::Stopped);
+        const auto info = wavInfo(target);
+        QVERIFY(info);
+        QCOMPARE(info->dataBytes, f.recorder.framesRecorded() * WavFormat::BytesPerFrame);
+        QVERIFY(f.window->MMControl1->elapsedText() == QStringLiteral("00:01")
+                || f.window->MMControl1->elapsedText() == QStringLiteral("00:02"));
+        // "存储" then releases the device and its temporary file.
+        QTest::mouseClick(f.window->Command2, Qt::LeftButton);
+        QCOMPARE(f.recorder.state(), quenlix ? AudioRecorder::State::Stopped : AudioRecorder::State::NotOpen);
+        f.window->close();
+        QCOMPARE(f.recorder.state(), AudioRecorder::State::NotOpen);
+        QCOMPARE(QDir(f.newsDir).entryList(QDir::Files | QDir::Hidden),
+                 QStringList {QStringLiteral("新闻联播2.wav")});
+    }
+
+    void closingDuringRecording_savesWhatWasRecorded()
+    {
+        Flow f(false);
+        f.armWithTimes();
+        const QString target = f.window->controller().recordFileName();
+        f.tickAt(10);
+        QTRY_VERIFY(f.recorder.framesRecorded() >= WavFormat::SampleRate / 2);
+        f.window->close();
+        QCOMPARE(f.recorder.state(), AudioRecorder::State::NotOpen);
+        const auto info = wavInfo(target);
+        QVERIFY(info);
+        QVERIFY(info->dataBytes >= WavFormat::SampleRate / 2 * WavFormat::BytesPerFrame);
+        QCOMPARE(QDir(f.newsDir).entryList(QDir::Files | QDir::Hidden),
+                 QStringList {QStringLiteral("新闻联播2.wav")});
+    }
+};
+
+QTEST_MAIN(TestRecorderFlow)
+#include "tst_recorderflow.moc"

@@ -70,6 +70,16 @@ private slots:
         QTest::newRow("backwards") << "08:00:10" << "08:00:05" << QStringList{"08:00:05"};
         QTest::newRow("over a minute") << "08:00:00" << "08:01:01" << QStringList{"08:01:01"};
         QTest::newRow("same text") << "08:00:00" << "08:00:00" << QStringList{"08:00:00"};
+        QStringList minute;
+        for (int s = 1; s <= 60; ++s)
+            minute << clockTextOfSecond(8 * 3600 + s);
+        QTest::newRow("stall of exactly a minute") << "08:00:00" << "08:01:00" << minute;
+        QTest::newRow("61 s is no stall") << "08:00:00" << "08:01:01" << QStringList{"08:01:01"};
+        QTest::newRow("backwards across midnight")
+            << "00:00:05" << "23:59:50" << QStringList{"23:59:50"};
+        QTest::newRow("one second back") << "08:00:01" << "08:00:00" << QStringList{"08:00:00"};
+        QTest::newRow("invalid previous") << QStringLiteral("未设定") << "08:00:03"
+                                          << QStringList{"08:00:03"};
     }
     void clockTextsToMatch()
     {

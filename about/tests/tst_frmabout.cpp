@@ -368,7 +368,7 @@ void tst_FrmAbout::open_isModalAndLoadsAfreshEachTime()
 {
     QWidget owner;
     owner.show();
-    QVERIFY(QTest::qWaitForWindowActive(&owner));
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
 
     QStringList seen;
     const auto inspectAndEsc = [&] {

@@ -3,8 +3,9 @@
 #include "clock.h"
 #include "clocktext.h"
 #include "gbk.h"
+#include "mediabackend.h"
+#include "mediaplayer.h"
 #include "messageboxconfirmation.h"
-#include "player.h"
 #include "qtfiledialog.h"
 #include "system.h"
 #include "systemlayout.h"
@@ -13,21 +14,9 @@
 
 #include <cstdio>
 
-namespace {
-
-// Stands in until the Qt Multimedia player is part of the build: the
-// schedule runs and nothing sounds.
-class SilentPlayer final : public corvane::Player
-{
-public:
-    void stop() override {}
-    void open(const QString &) override {}
-};
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
+    corvane::pinMediaBackend(); // before the application object exists
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
 
@@ -39,7 +28,7 @@ int main(int argc, char *argv[])
     }
 
     corvane::SystemClock clock;
-    SilentPlayer player;
+    corvane::MediaPlayer player;
     corvane::QtFileDialog fileDialog;
     corvane::MessageBoxConfirmation confirmation;
 

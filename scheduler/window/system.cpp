@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "clocktext.h"
 #include "confirmation.h"
+#include "images.h"
 #include "manualplay.h"
 #include "player.h"
 #include "schedulefiles.h"
@@ -64,6 +65,7 @@ system::system(Clock &clock, Player &player, FileDialog &fileDialog, Confirmatio
     , m_runner(m_table, player)
     , CommonDialog1(fileDialog)
 {
+    setWindowIcon(programIcon());
     setFont(captionFont());
     createControls();
     createMenu();

@@ -223,6 +223,7 @@ void tst_System::window_hasNoMaximiseButton()
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
     QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!f.window->windowIcon().isNull());
 }
 
 void tst_System::layout_at96Dpi()

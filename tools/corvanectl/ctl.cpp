@@ -473,8 +473,12 @@ int run(const QStringList &arguments, Console &c)
             c.out << commandHelp(topic);
             return Ok;
         }
+        if (!a.help && command.isEmpty()) {
+            c.err << MainHelp;
+            return Usage;
+        }
         c.out << MainHelp;
-        return (a.help || command == QLatin1String("help")) ? Ok : Usage;
+        return Ok;
     }
     if (commandHelp(command).isEmpty())
         return usageError(c, QStringLiteral("unknown command \"%1\"").arg(command));

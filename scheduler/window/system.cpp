@@ -161,13 +161,11 @@ void system::createControls()
     List1->setObjectName(QStringLiteral("List1"));
     List1->addItems(systemlayout::weekdayEntries());
     List1->setGeometry(toPixels(systemlayout::list1()));
-    // A click on an entry, also on the one already selected, and moving the
-    // selection with the keys both choose that weekday.
+    // Moving the selection (by mouse or keys) chooses that weekday, and so
+    // does a click on the entry already selected. A click that moves the
+    // selection loads the same weekday twice, which changes nothing.
+    connect(List1, &QListWidget::currentRowChanged, this, &system::List1_Click);
     connect(List1, &QListWidget::itemClicked, this, &system::List1_Click);
-    connect(List1, &QListWidget::currentRowChanged, this, [this] {
-        if (!(QApplication::mouseButtons() & Qt::LeftButton))
-            List1_Click();
-    });
 }
 
 void system::createMenu()

@@ -2,6 +2,7 @@
 #include "clock.h"
 #include "fakes.h"
 #include "fieldfile.h"
+#include "messageboxconfirmation.h"
 #include "passwordcheck.h"
 #include "schedulefiles.h"
 #include "system.h"
@@ -15,10 +16,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -127,6 +130,7 @@ private slots:
     void picker_firstCancelEmptiesField();
     void timeFields_unusableTextIsMarked_data();
     void timeFields_unusableTextIsMarked();
+    void clockRuns_whileConfirmationIsOpen();
     void recorderAndAbout_menuCallbacks();
     void quit_closesEveryWindow();
 };
@@ -424,9 +428,19 @@ void tst_System::weekdaySelector_mixesWeekdaysAndSwitchesLiveTable()
     QCOMPARE(f.player.commands, (QStringList{"stop", "open 起床号.mp3", "stop", "open /monday.mp3"}));
     // The reveille heard at 08:00:06 is Tuesday's, not Monday's 08:00:05.
 
-    f.window->List1->setCurrentRow(0); // 星期一 again
+    f.window->List1->setFocus();
+    QTest::keyClick(f.window->List1, Qt::Key_Up); // 星期一 again, by the keys
     QCOMPARE(f.window->tableWeekday(), QStringLiteral("2"));
     QCOMPARE(f.field(0)->text(), QStringLiteral("08:00:05"));
+
+    // Clicking the entry already selected reloads it: typed changes give way
+    // to the files again.
+    f.window->setupfhtime->trigger();
+    f.typeInto(0, QStringLiteral("09:09:09"));
+    QTest::mouseClick(f.window->List1->viewport(), Qt::LeftButton, {},
+                      f.window->List1->visualItemRect(f.window->List1->item(0)).center());
+    QCOMPARE(f.window->tableWeekday(), QStringLiteral("2"));
+    QCOMPARE(f.window->table().field(0), QStringLiteral("08:00:05"));
 }
 
 void tst_System::edits_inForceForMatcher_data()
@@ -659,6 +673,38 @@ void tst_System::timeFields_unusableTextIsMarked()
     // Fixing the text clears the mark.
     f.field(field)->setText(QStringLiteral("07:00:00"));
     QCOMPARE(f.field(field)->palette().color(QPalette::Base), normal);
+}
+
+void tst_System::clockRuns_whileConfirmationIsOpen()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir::setCurrent(dir.path()));
+    VirtualClock clock(Monday8);
+    FakePlayer player;
+    FakeFileDialog fileDialog;
+    MessageBoxConfirmation confirmation;
+    corvane::system window(clock, player, fileDialog, confirmation);
+    window.show();
+    window.setupfhtime->trigger();
+    window.RichTextBox1[1]->setText(QStringLiteral("08:00:01"));
+    window.hachk->trigger();
+    QVERIFY(window.manualUnlocked());
+
+    // While the question is open, the clock ticks on its own timer and the
+    // call due at 08:00:01 sounds; then the answer No plays nothing more.
+    bool heardWhileOpen = false;
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        clock.setNow(Monday8.addSecs(1));
+        QTRY_COMPARE(window.Label18->text(), QStringLiteral("08:00:01"));
+        heardWhileOpen = player.commands == QStringList{"stop", "open 起床号.mp3"};
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        box->button(QMessageBox::No)->click();
+    });
+    QTest::mouseClick(window.Label3, Qt::LeftButton);
+    QVERIFY(heardWhileOpen);
+    QCOMPARE(player.commands, (QStringList{"stop", "open 起床号.mp3"}));
 }
 
 void tst_System::recorderAndAbout_menuCallbacks()

@@ -17,9 +17,11 @@ namespace corvane {
 namespace {
 
 constexpr qint64 CopyChunk = 1 << 20;
-// Capture buffer of 50 ms: large enough that a busy event loop loses
-// nothing, small enough that "stop" and "save" see recent sound.
-constexpr int BufferBytes = WavFormat::SampleRate * WavFormat::BytesPerFrame / 20;
+// The sound server hands the input over in blocks of this size (20 ms). A
+// take can gain or lose up to one block at "Record" and at "stop", so
+// small blocks keep its length true to the time it recorded; the server
+// holds far more than one block, so a busy event loop still loses nothing.
+constexpr int BufferBytes = WavFormat::SampleRate * WavFormat::BytesPerFrame / 50;
 
 QAudioFormat captureFormat()
 {

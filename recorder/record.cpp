@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QIcon>
@@ -165,6 +166,13 @@ void record::layoutControls()
     place(Command1, l.command1);
     place(Command2, l.command2);
     place(Command3, l.command3);
+    // The narrow clock label of the standalone window must still show a
+    // whole clock text: shrink its font until "00:00:00" fits.
+    QFont clockFont = Label1->font();
+    while (clockFont.pointSizeF() > 5.0
+           && QFontMetrics(clockFont).horizontalAdvance(QStringLiteral("00:00:00")) > Label1->width() - 2)
+        clockFont.setPointSizeF(clockFont.pointSizeF() - 0.5);
+    Label1->setFont(clockFont);
     const int lineWidth = qMax(1, px(15));
     Line1->setGeometry(px(l.line1.x1()), px(l.line1.y1()) - lineWidth / 2, px(l.line1.dx()), lineWidth);
     // The window keeps its size: the operator cannot change it, and with the

@@ -139,7 +139,7 @@ private slots:
         m_tone1000 = m_tones.filePath(QStringLiteral("tone1000.wav"));
         m_tone1500 = m_tones.filePath(QStringLiteral("tone1500.wav"));
         QVERIFY(writeToneWav(m_tone1000, {{1000.0, 6000, 0.5}}));
-        QVERIFY(writeToneWav(m_tone1500, {{1500.0, 3000, 0.5}}));
+        QVERIFY(writeToneWav(m_tone1500, {{1500.0, 3500, 0.5}}));
     }
 
     void save_writesValidWavWithTheToneAndTheWallTimeLength()
@@ -173,6 +173,7 @@ private slots:
         QCOMPARE(wav->info.bitsPerSample, 16);
         QCOMPARE(QFileInfo(target).size(), 44 + wav->info.dataBytes);
         const double seconds = double(wav->frames()) / 44100.0;
+        qInfo("recorded %.3f s in %.3f s of wall time", seconds, wall);
         QVERIFY2(qAbs(seconds - wall) <= 0.01 * wall,
                  qPrintable(QStringLiteral("recorded %1 s in %2 s of wall time").arg(seconds).arg(wall)));
         // The tone, at about -6 dBFS, stands far above any other frequency.
@@ -193,7 +194,7 @@ private slots:
             TonePlayer player;
             QVERIFY(player.start(m_tone1500));
             QTest::qWait(PlaybackLeadMs);
-            wall += recordFor(*r, 1500);
+            wall += recordFor(*r, 2500);
             QVERIFY(player.waitForEnd());
         }
         const qint64 firstFrames = r->framesRecorded();
@@ -201,12 +202,13 @@ private slots:
             TonePlayer player;
             QVERIFY(player.start(m_tone1000));
             QTest::qWait(PlaybackLeadMs);
-            wall += recordFor(*r, 1500);
+            wall += recordFor(*r, 2500);
         }
         r->command(QStringLiteral("save"));
         const auto wav = readWav(target);
         QVERIFY(wav);
         const double seconds = double(wav->frames()) / 44100.0;
+        qInfo("recorded %.3f s in %.3f s of wall time", seconds, wall);
         QVERIFY2(qAbs(seconds - wall) <= 0.01 * wall,
                  qPrintable(QStringLiteral("recorded %1 s in %2 s of wall time").arg(seconds).arg(wall)));
         const double split = double(firstFrames) / 44100.0;

@@ -333,6 +333,24 @@ private slots:
         QCOMPARE(filesIn(dir.path()), QStringList {QStringLiteral("n.wav")});
     }
 
+    void level_showsInputBeforeAndDuringRecording()
+    {
+        QTemporaryDir dir;
+        auto r = openRecorder(dir.filePath(QStringLiteral("l.wav")));
+        TonePlayer player;
+        QVERIFY(player.start(m_tone1000));
+        // The tone is at half scale: the meter sees it while the device is
+        // open, before anything is recorded.
+        QTRY_VERIFY_WITH_TIMEOUT(r->level() > 0.3f, 5000);
+        QVERIFY(r->level() < 0.7f);
+        QCOMPARE(r->framesRecorded(), 0);
+        r->command(QStringLiteral("Record"));
+        QTRY_VERIFY(r->framesRecorded() > 4410);
+        QVERIFY(r->level() > 0.3f);
+        r->command(QStringLiteral("close"));
+        QCOMPARE(r->level(), 0.0f);
+    }
+
     void openAgain_startsAnEmptyTake()
     {
         QTemporaryDir dir;

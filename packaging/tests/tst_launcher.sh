@@ -34,6 +34,7 @@ for p in corvane quenlix; do
 # Stand-in for the window program: records where and how it was started.
 printf '%s\n' "\$(pwd -P)" >"\$LAUNCH_LOG"
 printf '%s\n' "$p \$#" >>"\$LAUNCH_LOG"
+printf '%s\n' "\${QT_QPA_PLATFORM-unset}" >"\$LAUNCH_LOG.platform"
 exit \${FAKE_EXIT:-0}
 EOF
     chmod +x "$prefix/bin/$p"
@@ -98,6 +99,16 @@ run 0 env CORVANE_DATA_DIR="$tmp/via-link" PATH="$tmp/userbin:$PATH" corvane-lau
 expect_file "$tmp/via-link/熄灯号.mp3" "stand-in lights out" "through a link on PATH"
 expect_file "$LAUNCH_LOG" "$(cd "$tmp/via-link" && pwd -P)
 corvane 0" "through a link on PATH"
+
+# --- X11 whenever there is an X display, unless the user chose ------------
+run 0 env -u QT_QPA_PLATFORM CORVANE_DATA_DIR="$data" DISPLAY=:7 WAYLAND_DISPLAY=wayland-0 \
+    "$launcher" corvane
+expect_file "$LAUNCH_LOG.platform" xcb "X display and Wayland"
+run 0 env QT_QPA_PLATFORM=wayland CORVANE_DATA_DIR="$data" DISPLAY=:7 "$launcher" corvane
+expect_file "$LAUNCH_LOG.platform" wayland "platform chosen by the user"
+run 0 env -u QT_QPA_PLATFORM -u DISPLAY CORVANE_DATA_DIR="$data" WAYLAND_DISPLAY=wayland-0 \
+    "$launcher" quenlix
+expect_file "$LAUNCH_LOG.platform" unset "Wayland only"
 
 # --- the program's exit status is the launcher's --------------------------
 run 3 env CORVANE_DATA_DIR="$data" FAKE_EXIT=3 "$launcher" corvane

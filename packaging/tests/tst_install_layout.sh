@@ -115,6 +115,20 @@ if [ -f "$p/share/man/man1/corvanectl.1.gz" ]; then
     done
 fi
 
+# --- the installed launcher finds the installed sounds ---------------------
+# corvane itself is swapped for a stand-in in this throw-away tree, so no
+# window opens.
+printf '#!/bin/sh\npwd -P >"%s"\n' "$tmp/started-in" >"$p/bin/corvane"
+if ! CORVANE_DATA_DIR="$tmp/data" "$p/bin/corvane-launcher" corvane >"$tmp/launch.log" 2>&1; then
+    fail "the installed launcher failed: $(cat "$tmp/launch.log")"
+fi
+[ "$(cat "$tmp/started-in" 2>/dev/null)" = "$(cd "$tmp/data" 2>/dev/null && pwd -P)" ] ||
+    fail "the installed launcher did not start corvane in its data folder"
+for f in "${sounds[@]}"; do
+    cmp -s "$f" "$tmp/data/$(basename "$f")" ||
+        fail "the installed launcher did not copy $(basename "$f") into the data folder"
+done
+
 # --- nothing outside the prefix, and another prefix gets its own Exec -----
 outside=$(cd "$root" && find . -mindepth 1 -maxdepth 2 ! -path ./usr ! -path ./usr/local)
 [ -z "$outside" ] || fail "files installed outside the prefix: $outside"

@@ -1,24 +1,31 @@
-// corvane: the bugle-call player. Wires the real clock, player and dialogs
-// into the main window and runs until that window closes.
+// corvane: the bugle-call player. The program starts with the sliding
+// banner; its hand-over creates the main window (which runs the main
+// window's start-up), titles it with today's weekday and shows it. From then
+// on the main window owns the program: closing it ends everything.
 #include "clock.h"
-#include "clocktext.h"
+#include "frmabout.h"
 #include "gbk.h"
+#include "images.h"
+#include "logo.h"
 #include "mediabackend.h"
 #include "mediaplayer.h"
 #include "messageboxconfirmation.h"
+#include "primaryscreen.h"
 #include "qtfiledialog.h"
+#include "recorderwindows.h"
 #include "system.h"
-#include "systemlayout.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
     corvane::pinMediaBackend(); // before the application object exists
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
+    QApplication::setWindowIcon(corvane::programIcon());
 
     if (!corvane::gbk::available()) {
         std::fputs("corvane: the GBK (code page 936) converter is not available, so the schedule "
@@ -31,9 +38,19 @@ int main(int argc, char *argv[])
     corvane::MediaPlayer player;
     corvane::QtFileDialog fileDialog;
     corvane::MessageBoxConfirmation confirmation;
+    corvane::PrimaryScreen screen;
 
-    corvane::system window(clock, player, fileDialog, confirmation);
-    window.setWindowTitle(corvane::systemlayout::windowTitle(corvane::weekdayNumber(clock.now().date())));
-    window.show();
+    // Declared before the splash so it outlives the splash's hand-over call.
+    std::unique_ptr<corvane::system> window;
+    corvane::logo splash(clock, screen, [&](const QString &caption) {
+        window = std::make_unique<corvane::system>(
+            clock, player, fileDialog, confirmation,
+            [&window] { corvane::showRecorderWindow(window->startDir(), window.get()); },
+            [&window] { corvane::frmAbout::open(window.get()); });
+        window->setWindowIcon(corvane::programIcon());
+        window->setWindowTitle(caption);
+        window->show();
+    });
+    splash.show();
     return app.exec();
 }

@@ -31,15 +31,19 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 #   source), bad (MIDI through fluidsynth) and a General MIDI soundfont;
 # - a sound server: PulseAudio or PipeWire's PulseAudio service;
 # - a CJK font, without which every Chinese caption is a row of boxes;
-# - libsodium for the password hash.
+# - libsodium for the password hash; GStreamer's core library and GLib,
+#   which the player also calls directly.
 set(corvane_depends
   "libc6 (>= 2.36)"
   "libstdc++6 (>= 12)"
+  "libgcc-s1"
   "libqt6core6 (>= 6.4.2)"
   "libqt6gui6 (>= 6.4.2)"
   "libqt6widgets6 (>= 6.4.2)"
   "libqt6multimedia6 (>= 6.4.2)"
   "libsodium23 (>= 1.0.18)"
+  "libgstreamer1.0-0 (>= 1.22)"
+  "libglib2.0-0"
   "gstreamer1.0-plugins-base"
   "gstreamer1.0-plugins-good"
   "gstreamer1.0-plugins-bad"

@@ -41,7 +41,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 depends=$(field Depends)
 info=$(dpkg-deb --info "$deb")
 grep -q "^ Depends: " <<<"$info" || fail "dpkg-deb --info lists no Depends"
-for need in libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 libsodium23 \
+for need in libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 libsodium23 libgstreamer1.0-0 \
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad \
     timgm6mb-soundfont fonts-wqy-microhei pulseaudio; do
     printf '%s\n' "$depends" | tr ',' '\n' | tr '|' '\n' |
@@ -55,7 +55,7 @@ done
 printf '%s\n' "$depends" | tr ',' '\n' | grep -v '|' | sed 's/^ *//; s/[()]//g' >"$tmp/plain"
 while read -r name op ver; do
     installed=$(dpkg-query -W -f='${Status} ${Version}\n' "$name" 2>/dev/null |
-        sed -n 's/^install ok installed //p' | head -n1)
+        sed -n 's/^install ok installed //p' | head -n1 || true)
     if [ -z "$installed" ]; then
         fail "dependency $name is not an installed package on this system"
     elif [ -n "$op" ] && ! dpkg --compare-versions "$installed" "$op" "$ver"; then
@@ -83,6 +83,25 @@ grep -q '^Exec=/usr/bin/corvane-launcher corvane$' "$tmp/x/usr/share/application
     fail "corvane.desktop in the package: $(grep '^Exec' "$tmp/x/usr/share/applications/corvane.desktop")"
 grep -q '^Exec=/usr/bin/corvane-launcher quenlix$' "$tmp/x/usr/share/applications/quenlix.desktop" ||
     fail "quenlix.desktop in the package: $(grep '^Exec' "$tmp/x/usr/share/applications/quenlix.desktop")"
+# Every library a packaged program links directly comes from a package the
+# package depends on, so a library linked later cannot go unnoticed.
+depnames=$(printf '%s\n' "$depends" | tr ',|' '\n\n' | sed 's/^ *//; s/ .*//')
+for exe in "$tmp"/x/usr/bin/*; do
+    head -c4 "$exe" | grep -q ELF || continue
+    libs=$(objdump -p "$exe" | awk '$1 == "NEEDED" { print $2 }')
+    for lib in $libs; do
+        path=$(ldd "$build/bin/$(basename "$exe")" | awk -v l="$lib" '$1 == l { print $3 }')
+        owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "/usr$path" 2>/dev/null ||
+            dpkg -S "${path#/usr}" 2>/dev/null || true)
+        owner=${owner%%:*}
+        if [ -z "$owner" ]; then
+            fail "$(basename "$exe") links $lib ($path), which no package owns"
+        elif ! grep -qx -- "$owner" <<<"$depnames"; then
+            fail "$(basename "$exe") links $lib of $owner, which is not in Depends"
+        fi
+    done
+done
+
 mode=$(stat -c %a "$tmp/x/usr/bin/corvane-launcher")
 [ "$mode" = 755 ] || fail "/usr/bin/corvane-launcher has mode $mode"
 

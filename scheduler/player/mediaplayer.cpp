@@ -49,36 +49,41 @@ QUrl urlOf(const QString &entry)
 
 } // namespace
 
-namespace {
-
-// Before the backend makes its first sink: 50 ms of buffer keeps the start of
-// a call within about 70 ms of open, yet rides out a busy moment.
-QMediaPlayer *makeBackend(QObject *parent)
-{
-    setAudioSinkBuffer(std::chrono::milliseconds(50), std::chrono::milliseconds(10));
-    return new QMediaPlayer(parent);
-}
-
-} // namespace
-
 MediaPlayer::MediaPlayer(QObject *parent)
     : QObject(parent)
-    , m_player(makeBackend(this))
     , m_output(new QAudioOutput(this))
 {
+    // Before the backend makes its first sink: 50 ms of buffer keeps the start
+    // of a call within about 70 ms of open, yet rides out a busy moment.
+    setAudioSinkBuffer(std::chrono::milliseconds(50), std::chrono::milliseconds(10));
     m_output->setVolume(outputVolume());
     m_output->setMuted(false);
+    makeBackend();
+
+    auto *devices = new QMediaDevices(this);
+    connect(devices, &QMediaDevices::audioOutputsChanged, this, &MediaPlayer::followDefaultOutput);
+}
+
+void MediaPlayer::makeBackend()
+{
+    m_player = new QMediaPlayer(this);
     m_player->setAudioOutput(m_output);
     m_player->setPlaybackRate(1.0);
     m_player->setLoops(1);
-
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
             [this](QMediaPlayer::MediaStatus status) { onMediaStatusChanged(int(status)); });
     connect(m_player, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error error, const QString &text) { onError(int(error), text); });
+    m_inError = false;
+}
 
-    auto *devices = new QMediaDevices(this);
-    connect(devices, &QMediaDevices::audioOutputsChanged, this, &MediaPlayer::followDefaultOutput);
+void MediaPlayer::replaceBackend()
+{
+    QMediaPlayer *old = m_player;
+    disconnect(old, nullptr, this, nullptr);
+    old->setAudioOutput(nullptr);
+    old->deleteLater();
+    makeBackend();
 }
 
 MediaPlayer::~MediaPlayer()
@@ -161,10 +166,13 @@ void MediaPlayer::startEntry(const QString &entry)
     m_failed = false;
     if (m_output->device().isNull())
         followDefaultOutput();
-    // Clearing the source between two loads of the same file makes the
-    // backend build its pipeline anew; without it a replay after the end
-    // can stay silent while reporting Playing.
+    // Every entry gets a fresh backend object. A reused one can stay silent
+    // while it reports Playing (a replay after the end, a new file after a
+    // stop on a busy machine), keeps failing after an error ("Internal data
+    // stream error") and can block a second in stop() then. The old one
+    // cannot send anything stale either: it is disconnected at once.
     haltBackend();
+    replaceBackend();
     m_player->setSource(urlOf(entry));
     m_player->play();
     qCInfo(lcPlayer) << "playing" << entry;
@@ -173,14 +181,13 @@ void MediaPlayer::startEntry(const QString &entry)
 
 void MediaPlayer::haltBackend()
 {
-    // stop() on a backend in an error state can block for about a second;
-    // dropping the source ends the pipeline without waiting for it.
-    if (!m_inError && m_player->playbackState() != QMediaPlayer::StoppedState)
+    // A backend that failed is not touched again; the next start replaces it.
+    if (m_inError)
+        return;
+    if (m_player->playbackState() != QMediaPlayer::StoppedState)
         m_player->stop();
     if (!m_player->source().isEmpty())
         m_player->setSource(QUrl());
-    m_inError = false;
-    m_loaded = false;
 }
 
 void MediaPlayer::followDefaultOutput()
@@ -204,8 +211,13 @@ void MediaPlayer::fail(const QString &reason)
     const QString entry = m_current;
     qCWarning(lcPlayer) << "cannot play" << entry << ':' << reason;
     emit entryFailed(entry, reason);
-    // Go on outside the backend's signal, and only if nothing replaced this
-    // entry in the meantime.
+    playNextLater();
+}
+
+void MediaPlayer::playNextLater()
+{
+    // Go on outside the backend's signal, and only if no stop or open came in
+    // the meantime.
     const quint64 generation = ++m_generation;
     QTimer::singleShot(0, this, [this, generation] {
         if (generation == m_generation)
@@ -215,25 +227,13 @@ void MediaPlayer::fail(const QString &reason)
 
 void MediaPlayer::onMediaStatusChanged(int status)
 {
+    qCDebug(lcPlayer) << "status" << QMediaPlayer::MediaStatus(status) << m_current;
     if (m_current.isEmpty())
         return;
     switch (QMediaPlayer::MediaStatus(status)) {
-    case QMediaPlayer::LoadedMedia:
-    case QMediaPlayer::BufferingMedia:
-    case QMediaPlayer::BufferedMedia:
-        m_loaded = true;
-        break;
     case QMediaPlayer::EndOfMedia:
-        if (!m_loaded)
-            break;
         qCInfo(lcPlayer) << "ended" << m_current;
-        {
-            const quint64 generation = ++m_generation;
-            QTimer::singleShot(0, this, [this, generation] {
-                if (generation == m_generation)
-                    playNext();
-            });
-        }
+        playNextLater();
         break;
     case QMediaPlayer::InvalidMedia:
         m_inError = true;
@@ -246,6 +246,7 @@ void MediaPlayer::onMediaStatusChanged(int status)
 
 void MediaPlayer::onError(int error, const QString &text)
 {
+    qCDebug(lcPlayer) << "error" << QMediaPlayer::Error(error) << text << m_current;
     if (m_current.isEmpty() || error == QMediaPlayer::NoError)
         return;
     m_inError = true;

@@ -57,9 +57,12 @@ signals:
 
 private:
     void playNext();
+    void playNextLater();
     void startEntry(const QString &entry);
     void fail(const QString &reason);
     void haltBackend();
+    void makeBackend();
+    void replaceBackend();
     void followDefaultOutput();
     void onMediaStatusChanged(int status);
     void onError(int error, const QString &text);
@@ -71,9 +74,7 @@ private:
     // Counts every start and stop, so a deferred step of an entry that was
     // replaced in the meantime does nothing.
     quint64 m_generation = 0;
-    // The current entry reached the backend's loaded state; an end-of-media
-    // report before that belongs to the previous source.
-    bool m_loaded = false;
+    // The backend reported an error; it is replaced, never reused.
     bool m_inError = false;
     // The current entry's failure has been reported and its successor queued.
     bool m_failed = false;

@@ -1,0 +1,464 @@
+// The real player, heard through the test sound server: every kind of file
+// the picker offers sounds, in order for playlists, 6 dB below the file's
+// level; open replaces, stop silences, a replay after the end is heard, and
+// failures leave silence without stopping the next open.
+#include "audiocapture.h"
+#include "mediaplayer.h"
+#include "soundserver.h"
+#include "tonefile.h"
+
+#include <QAudioOutput>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMediaPlayer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <memory>
+
+using namespace corvane;
+using namespace corvane::testsupport;
+
+namespace {
+
+// Detection threshold for the test tones: they are written at -6 dBFS and
+// play at -12 dBFS, so -30 dB is clearly the tone and never leakage.
+constexpr double kToneDb = -30.0;
+// Anything at or above this counts as sound when silence is expected.
+constexpr double kSilenceDb = -60.0;
+
+// A type-0 MIDI file with one note of `ms` milliseconds on `program`.
+bool writeMidi(const QString &path, int note, int program, int ms)
+{
+    const int division = 480; // ticks per quarter note; 120 bpm = 960 ticks/s
+    const quint32 ticks = quint32(ms * 960 / 1000);
+    auto vlq = [](quint32 v) {
+        QByteArray out;
+        out.prepend(char(v & 0x7f));
+        while ((v >>= 7) != 0)
+            out.prepend(char((v & 0x7f) | 0x80));
+        return out;
+    };
+    QByteArray track;
+    track += vlq(0) + QByteArray(1, char(0xc0)) + QByteArray(1, char(program));
+    track += vlq(0) + QByteArray(1, char(0x90)) + QByteArray(1, char(note)) + QByteArray(1, char(127));
+    track += vlq(ticks) + QByteArray(1, char(0x80)) + QByteArray(1, char(note)) + QByteArray(1, char(64));
+    track += vlq(0) + QByteArray("\xff\x2f\x00", 3);
+    QByteArray file("MThd\0\0\0\x06\0\0\0\x01", 12);
+    char b[4];
+    qToBigEndian(quint16(division), b);
+    file.append(b, 2);
+    file += "MTrk";
+    qToBigEndian(quint32(track.size()), b);
+    file.append(b, 4);
+    file += track;
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(file) == file.size();
+}
+
+bool writeText(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestMediaPlayer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void construct_holdsNoFileAtMinusSixDbUnmutedNormalRate();
+    void open_eachKindSounds_data();
+    void open_eachKindSounds();
+    void open_playlistPlaysEntriesInOrder_data();
+    void open_playlistPlaysEntriesInOrder();
+    void output_isSixDbBelowFileLevel();
+    void open_whilePlaying_replacesIt();
+    void stop_silencesWithinHundredMs();
+    void stop_endsWholePlaylist();
+    void stop_whenNothingPlays_isHarmless();
+    void open_sameFileAfterItEnded_isHeardAgain();
+    void open_bareName_usesCurrentDirectory();
+    void open_standInCallByBareName_sounds();
+    void open_failure_leavesSilenceAndNextOpenPlays_data();
+    void open_failure_leavesSilenceAndNextOpenPlays();
+    void noSoundServer_playsSilentlyAndKeepsTicking();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    // First frame from `from` on where the tone stands at `minDb`, or -1.
+    qsizetype hear(double frequency, qsizetype from, double minDb = kToneDb, int timeoutMs = 8000);
+    // Runs until the player has finished the current open.
+    bool waitFinished(QSignalSpy &finished, int timeoutMs = 10000);
+
+    QTemporaryDir m_dir;
+    QString m_startDir;
+    std::unique_ptr<AudioCapture> m_capture;
+    std::unique_ptr<MediaPlayer> m_player;
+};
+
+qsizetype TestMediaPlayer::hear(double frequency, qsizetype from, double minDb, int timeoutMs)
+{
+    return m_capture->waitForTone(frequency, minDb, from, timeoutMs);
+}
+
+bool TestMediaPlayer::waitFinished(QSignalSpy &finished, int timeoutMs)
+{
+    return !finished.isEmpty() || finished.wait(timeoutMs);
+}
+
+void TestMediaPlayer::initTestCase()
+{
+    CORVANE_REQUIRE_SOUND_SERVER();
+    QVERIFY(m_dir.isValid());
+    m_startDir = QDir::currentPath();
+
+    // Tones at -6 dBFS with soft edges; each kind of file gets its own pitch.
+    QVERIFY(writeToneWav(path("tone660.wav"), {{660.0, 500, 0.5}}));
+    QVERIFY(writeToneWav(path("tone880-src.wav"), {{880.0, 600, 0.5}}));
+    QString error;
+    QVERIFY2(encodeMp3(path("tone880-src.wav"), path("tone880.mp3"), &error), qPrintable(error));
+    // A4 on a church organ: a steady note with a strong fundamental.
+    QVERIFY(writeMidi(path("a440.mid"), 69, 19, 1000));
+    QVERIFY(writeToneWav(path("tone500.wav"), {{500.0, 400, 0.5}}));
+    QVERIFY(writeToneWav(path("tone1000.wav"), {{1000.0, 400, 0.5}}));
+    QVERIFY(writeToneWav(path("long600.wav"), {{600.0, 4000, 0.5}}));
+    QVERIFY(writeToneWav(path("long900.wav"), {{900.0, 4000, 0.5}}));
+    QVERIFY(writeToneWav(path("short750.wav"), {{750.0, 300, 0.5}}));
+    QVERIFY(writeToneWav(path("level1k.wav"), {{1000.0, 1500, 0.5}}));
+
+    QVERIFY(writeText(path("text.mp3"), QByteArray("This is a note, not an MPEG audio stream.\n").repeated(200)));
+    QVERIFY(writeText(path("empty.wav"), QByteArray()));
+    QVERIFY(writeText(path("id3only.mp3"), QByteArray("ID3\x04\0\0\0\0\0\0", 10) + QByteArray(4096, '\0')));
+    QVERIFY(writeText(path("allmissing.m3u"), "#EXTM3U\ngone1.mp3\n/nowhere/gone2.wav\n"));
+    QVERIFY(writeText(path("empty.m3u"), "#EXTM3U\n"));
+    QVERIFY(QDir(m_dir.path()).mkpath("folder.mp3"));
+
+    m_capture = std::make_unique<AudioCapture>();
+    QVERIFY2(m_capture->start(&error), qPrintable(error));
+    QVERIFY(m_capture->waitForMs(100));
+}
+
+void TestMediaPlayer::init()
+{
+    m_player = std::make_unique<MediaPlayer>();
+    // Start every test from silence.
+    QVERIFY(m_capture->waitForQuiet(m_capture->frames(), 100, kSilenceDb, 10000) >= 0);
+}
+
+void TestMediaPlayer::cleanup()
+{
+    m_player.reset();
+    QDir::setCurrent(m_startDir);
+}
+
+void TestMediaPlayer::construct_holdsNoFileAtMinusSixDbUnmutedNormalRate()
+{
+    QVERIFY(m_player->backend()->source().isEmpty());
+    QVERIFY(m_player->currentEntry().isEmpty());
+    QCOMPARE(m_player->backend()->playbackState(), QMediaPlayer::StoppedState);
+    QVERIFY(qAbs(m_player->output()->volume() - 0.501f) < 0.001f);
+    QVERIFY(!m_player->output()->isMuted());
+    QCOMPARE(m_player->backend()->playbackRate(), 1.0);
+    QCOMPARE(m_player->backend()->loops(), 1);
+}
+
+void TestMediaPlayer::open_eachKindSounds_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<double>("frequency");
+    QTest::addColumn<double>("minDb");
+    QTest::newRow("WAV") << "tone660.wav" << 660.0 << kToneDb;
+    QTest::newRow("MP3") << "tone880.mp3" << 880.0 << kToneDb;
+    // Synthesised MIDI plays much quieter than the test tones.
+    QTest::newRow("MIDI") << "a440.mid" << 440.0 << -55.0;
+}
+
+void TestMediaPlayer::open_eachKindSounds()
+{
+    QFETCH(QString, file);
+    QFETCH(double, frequency);
+    QFETCH(double, minDb);
+    QSignalSpy failed(m_player.get(), &MediaPlayer::entryFailed);
+    const qsizetype mark = m_capture->frameNow();
+    m_player->open(path(file));
+    const qsizetype at = hear(frequency, mark, minDb);
+    QVERIFY2(at >= 0, qPrintable(QStringLiteral("%1 Hz not heard; failures: %2").arg(frequency).arg(failed.count())));
+    QVERIFY(failed.isEmpty());
+}
+
+void TestMediaPlayer::open_playlistPlaysEntriesInOrder_data()
+{
+    QTest::addColumn<QByteArray>("playlist");
+    QTest::addColumn<int>("skipped");
+    QTest::newRow("two entries, relative")
+        << QByteArray("#EXTM3U\ntone500.wav\ntone1000.wav\n") << 0;
+    QTest::newRow("missing entry between is skipped")
+        << QByteArray("tone500.wav\nnot-there.mp3\ntone1000.wav\n") << 1;
+    QTest::newRow("unplayable entry between is skipped")
+        << QByteArray("tone500.wav\ntext.mp3\ntone1000.wav\n") << 1;
+    QTest::newRow("UTF-8 BOM, CR LF, absolute second entry")
+        << QByteArray("\xEF\xBB\xBFtone500.wav\r\n@DIR@/tone1000.wav\r\n") << 0;
+}
+
+void TestMediaPlayer::open_playlistPlaysEntriesInOrder()
+{
+    QFETCH(QByteArray, playlist);
+    QFETCH(int, skipped);
+    playlist.replace("@DIR@", m_dir.path().toUtf8());
+    QVERIFY(writeText(path("list.m3u"), playlist));
+    QSignalSpy started(m_player.get(), &MediaPlayer::entryStarted);
+    QSignalSpy failed(m_player.get(), &MediaPlayer::entryFailed);
+    QSignalSpy finished(m_player.get(), &MediaPlayer::finished);
+
+    const qsizetype mark = m_capture->frameNow();
+    m_player->open(path("list.m3u"));
+    const qsizetype first = hear(500.0, mark);
+    QVERIFY2(first >= 0, "first entry not heard");
+    const qsizetype second = hear(1000.0, mark);
+    QVERIFY2(second >= 0, "second entry not heard");
+    QVERIFY2(second > first + m_capture->msToFrames(300), "entries overlapped or came in the wrong order");
+    // The first entry had ended before the second began.
+    const auto during = m_capture->span(second + m_capture->msToFrames(50), second + m_capture->msToFrames(300));
+    QVERIFY(toneLevelDb(during, 500.0, m_capture->sampleRate()) < kToneDb);
+
+    QVERIFY(waitFinished(finished));
+    QCOMPARE(failed.count(), skipped);
+    QStringList failedEntries;
+    for (const auto &args : failed)
+        failedEntries << args.at(0).toString();
+    QStringList played;
+    for (const auto &args : started) {
+        if (!failedEntries.contains(args.at(0).toString()))
+            played << args.at(0).toString();
+    }
+    QCOMPARE(played, (QStringList{path("tone500.wav"), path("tone1000.wav")}));
+}
+
+void TestMediaPlayer::output_isSixDbBelowFileLevel()
+{
+    const auto file = toneSamples({{1000.0, 1500, 0.5}}, 48000);
+    const double fileDb = rmsDb(Samples(file).subspan(24000, 48000));
+
+    const qsizetype mark = m_capture->frameNow();
+    m_player->open(path("level1k.wav"));
+    const qsizetype at = hear(1000.0, mark);
+    QVERIFY(at >= 0);
+    // One second from the steady middle of the tone.
+    const qsizetype from = at + m_capture->msToFrames(250);
+    const qsizetype to = from + m_capture->msToFrames(1000);
+    QVERIFY(m_capture->waitForFrames(to));
+    const double heardDb = rmsDb(m_capture->span(from, to));
+    const double drop = fileDb - heardDb;
+    QVERIFY2(qAbs(drop - 6.0) <= 0.5,
+             qPrintable(QStringLiteral("file %1 dB, heard %2 dB, drop %3 dB").arg(fileDb).arg(heardDb).arg(drop)));
+}
+
+void TestMediaPlayer::open_whilePlaying_replacesIt()
+{
+    const qsizetype mark = m_capture->frameNow();
+    m_player->open(path("long600.wav"));
+    QVERIFY(hear(600.0, mark) >= 0);
+
+    m_player->open(path("long900.wav"));
+    const qsizetype replaced = hear(900.0, mark);
+    QVERIFY(replaced >= 0);
+    // From 100 ms after the new file started, the old one is gone.
+    const qsizetype from = replaced + m_capture->msToFrames(100);
+    QVERIFY(m_capture->waitForFrames(from + m_capture->msToFrames(1000)));
+    const auto after = m_capture->span(from, from + m_capture->msToFrames(1000));
+    QVERIFY2(toneLevelDb(after, 600.0, m_capture->sampleRate()) < kSilenceDb + 10,
+             "the first file kept playing under the second");
+    QVERIFY(toneLevelDb(after, 900.0, m_capture->sampleRate()) > kToneDb);
+    QCOMPARE(m_player->currentEntry(), path("long900.wav"));
+}
+
+void TestMediaPlayer::stop_silencesWithinHundredMs()
+{
+    for (int round = 0; round < 3; ++round) {
+        const qsizetype mark = m_capture->frameNow();
+        m_player->open(path("long600.wav"));
+        const qsizetype at = hear(600.0, mark);
+        QVERIFY(at >= 0);
+        QVERIFY(m_capture->waitForMs(200));
+
+        const qint64 issued = AudioCapture::nowNs();
+        m_player->stop();
+        const qsizetype stopAt = m_capture->frameAt(issued);
+        const qsizetype quietFrom = m_capture->waitForQuiet(stopAt, 300, kSilenceDb, 5000);
+        QVERIFY2(quietFrom >= 0, "still sounding after stop");
+        const double lagMs = m_capture->framesToMs(quietFrom - stopAt);
+        QVERIFY2(lagMs <= 100.0, qPrintable(QStringLiteral("sound went on %1 ms after stop").arg(lagMs)));
+        QVERIFY(m_player->currentEntry().isEmpty());
+    }
+}
+
+void TestMediaPlayer::stop_endsWholePlaylist()
+{
+    QVERIFY(writeText(path("pair.m3u"), "long600.wav\ntone1000.wav\n"));
+    QSignalSpy started(m_player.get(), &MediaPlayer::entryStarted);
+    const qsizetype mark = m_capture->frameNow();
+    m_player->open(path("pair.m3u"));
+    QVERIFY(hear(600.0, mark) >= 0);
+    QCOMPARE(m_player->pendingEntries().size(), 1);
+
+    const qsizetype stopAt = m_capture->frameNow();
+    m_player->stop();
+    QVERIFY(m_player->pendingEntries().isEmpty());
+    // Had the list gone on, the second entry would start at once.
+    const qsizetype quiet = m_capture->waitForQuiet(stopAt, 1000, kSilenceDb, 5000);
+    QVERIFY(quiet >= 0);
+    QCOMPARE(started.count(), 1);
+    QVERIFY(findTone(m_capture->span(0), 1000.0, m_capture->sampleRate(), kToneDb, stopAt) < 0);
+}
+
+void TestMediaPlayer::stop_whenNothingPlays_isHarmless()
+{
+    m_player->stop();
+    m_player->stop();
+    QVERIFY(m_player->backend()->source().isEmpty());
+    const qsizetype mark = m_capture->frameNow();
+    m_player->open(path("tone660.wav"));
+    QVERIFY(hear(660.0, mark) >= 0);
+}
+
+void TestMediaPlayer::open_sameFileAfterItEnded_isHeardAgain()
+{
+    QSignalSpy finished(m_player.get(), &MediaPlayer::finished);
+    for (int round = 1; round <= 4; ++round) {
+        finished.clear();
+        const qsizetype mark = m_capture->frameNow();
+        m_player->open(path("short750.wav"));
+        QVERIFY2(hear(750.0, mark) >= 0, qPrintable(QStringLiteral("play %1 was silent").arg(round)));
+        QVERIFY(waitFinished(finished));
+        QVERIFY(m_capture->waitForQuiet(m_capture->frameNow(), 100, kSilenceDb, 5000) >= 0);
+    }
+}
+
+void TestMediaPlayer::open_bareName_usesCurrentDirectory()
+{
+    QVERIFY(QDir(m_dir.path()).mkpath("a"));
+    QVERIFY(QDir(m_dir.path()).mkpath("b"));
+    QVERIFY(writeToneWav(path("a/call.wav"), {{550.0, 400, 0.5}}));
+    QVERIFY(writeToneWav(path("b/call.wav"), {{1100.0, 400, 0.5}}));
+
+    QVERIFY(QDir::setCurrent(path("b")));
+    qsizetype mark = m_capture->frameNow();
+    m_player->open(QStringLiteral("call.wav"));
+    QVERIFY(hear(1100.0, mark) >= 0);
+    QCOMPARE(m_player->currentEntry(), path("b/call.wav"));
+
+    QVERIFY(QDir::setCurrent(path("a")));
+    mark = m_capture->frameNow();
+    m_player->stop();
+    m_player->open(QStringLiteral("call.wav"));
+    QVERIFY(hear(550.0, mark) >= 0);
+    QCOMPARE(m_player->currentEntry(), path("a/call.wav"));
+}
+
+void TestMediaPlayer::open_standInCallByBareName_sounds()
+{
+    const QString sounds = qEnvironmentVariable("CORVANE_SOURCE_DIR") + QStringLiteral("/data/sounds");
+    QVERIFY(QFile::exists(sounds + QStringLiteral("/起床号.mp3")));
+    QVERIFY(QDir::setCurrent(sounds));
+    QSignalSpy failed(m_player.get(), &MediaPlayer::entryFailed);
+    const qsizetype mark = m_capture->frameNow();
+    m_player->open(QStringLiteral("起床号.mp3"));
+    QVERIFY(m_capture->waitForMs(1500));
+    QVERIFY(failed.isEmpty());
+    QVERIFY2(rmsDb(m_capture->span(mark)) > -40.0, "the stand-in reveille was not heard");
+}
+
+void TestMediaPlayer::open_failure_leavesSilenceAndNextOpenPlays_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("bare");
+    QTest::newRow("missing file") << "no-such-call.mp3" << false;
+    QTest::newRow("placeholder name") << QStringLiteral("未设定") << true;
+    QTest::newRow("empty name") << QString() << true;
+    QTest::newRow("text named .mp3") << "text.mp3" << false;
+    QTest::newRow("ID3 header without audio") << "id3only.mp3" << false;
+    QTest::newRow("empty WAV") << "empty.wav" << false;
+    QTest::newRow("folder named .mp3") << "folder.mp3" << false;
+    QTest::newRow("playlist of missing entries") << "allmissing.m3u" << false;
+    QTest::newRow("playlist without entries") << "empty.m3u" << false;
+    QTest::newRow("missing playlist") << "gone.m3u" << false;
+}
+
+void TestMediaPlayer::open_failure_leavesSilenceAndNextOpenPlays()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, bare);
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    QSignalSpy failed(m_player.get(), &MediaPlayer::entryFailed);
+    QSignalSpy finished(m_player.get(), &MediaPlayer::finished);
+
+    // Something plays when the failing open comes, as with the matcher's
+    // stop-then-open.
+    qsizetype mark = m_capture->frameNow();
+    m_player->open(path("long600.wav"));
+    QVERIFY(hear(600.0, mark) >= 0);
+
+    m_player->stop();
+    const qsizetype stopAt = m_capture->frameNow();
+    m_player->open(bare ? name : path(name));
+    QVERIFY2(waitFinished(finished), "the failed open never came to an end");
+    QVERIFY(!failed.isEmpty());
+    QVERIFY(m_player->currentEntry().isEmpty());
+    // Silence from shortly after the stop until well after the failure.
+    QVERIFY(m_capture->waitForMs(300));
+    const qsizetype quietFrom = stopAt + m_capture->msToFrames(150);
+    QVERIFY2(firstAudibleFrame(m_capture->span(0), kSilenceDb, quietFrom) < 0, "a failed open made sound");
+
+    // The next open works, and neither command blocks on the failed state.
+    QElapsedTimer blocked;
+    blocked.start();
+    m_player->stop();
+    mark = m_capture->frameNow();
+    m_player->open(path("tone660.wav"));
+    QVERIFY2(blocked.elapsed() < 500, qPrintable(QStringLiteral("stop+open took %1 ms").arg(blocked.elapsed())));
+    QVERIFY2(hear(660.0, mark) >= 0, "the open after a failure stayed silent");
+}
+
+void TestMediaPlayer::noSoundServer_playsSilentlyAndKeepsTicking()
+{
+    const QString probe = QCoreApplication::applicationDirPath() + QStringLiteral("/player_probe");
+    QVERIFY2(QFile::exists(probe), qPrintable(probe));
+    QVERIFY(writeText(path("list-of-two.m3u"), "tone500.wav\ntone1000.wav\n"));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // A server address where nothing listens; an explicit address also keeps
+    // libpulse from starting a daemon of its own.
+    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + path("no-server/native"));
+    env.insert(QStringLiteral("QT_MEDIA_BACKEND"), QStringLiteral("gstreamer"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(probe, {path("tone660.wav"), path("tone880.mp3"), QStringLiteral("未设定"),
+                          path("a440.mid"), path("list-of-two.m3u"), path("tone660.wav")});
+    QVERIFY2(process.waitForFinished(60000), "the player hung without a sound server");
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QString report = QString::fromLatin1(process.readAllStandardOutput()).trimmed();
+    qInfo("%s", qPrintable(report));
+    QVERIFY2(report.startsWith(QLatin1String("outputs=0 ")), "the probe found a sound server after all");
+    // The stand-in clock went on through all six opens: about 4.2 s of
+    // 50 ms ticks, and no stall of a second.
+    const QRegularExpression fields(QStringLiteral("ticks=(\\d+) max_gap_ms=(\\d+) opened=6"));
+    const auto match = fields.match(report);
+    QVERIFY2(match.hasMatch(), qPrintable(report));
+    QVERIFY(match.captured(1).toInt() >= 40);
+    QVERIFY2(match.captured(2).toInt() < 1000, "the event loop was blocked");
+}
+
+QTEST_GUILESS_MAIN(TestMediaPlayer)
+#include "tst_mediaplayer.moc"

@@ -51,11 +51,11 @@ QUrl urlOf(const QString &entry)
 
 MediaPlayer::MediaPlayer(QObject *parent)
     : QObject(parent)
-    , m_output(new QAudioOutput(this))
 {
-    // Before the backend makes its first sink: 50 ms of buffer keeps the start
-    // of a call within about 70 ms of open, yet rides out a busy moment.
+    // Before the backend makes its sink: 50 ms of buffer keeps the start of a
+    // call within about 70 ms of open, yet rides out a busy moment.
     setAudioSinkBuffer(std::chrono::milliseconds(50), std::chrono::milliseconds(10));
+    m_output = new QAudioOutput(this);
     m_output->setVolume(outputVolume());
     m_output->setMuted(false);
     makeBackend();

@@ -1,0 +1,154 @@
+// How soon after open is the first sample heard? For N rounds (--rounds,
+// default 10) the real MediaPlayer opens a short click file at a whole second
+// of the wall clock, the way the schedule does; in the same round, at the
+// next whole second, `paplay` is started as a separate process on the same
+// file, the way a cron-based setup plays a bell. The test sound server's
+// loopback source records everything; the delay is counted from the moment
+// the command was issued to the first sample above -40 dBFS in the capture.
+//
+// The last line is the summary that scripts read:
+//   player p50_ms=A p95_ms=B paplay_p50_ms=C ratio=D     (ratio = A / C)
+//
+// Run it inside tools/test-env.sh.
+
+#include "audiocapture.h"
+#include "mediabackend.h"
+#include "mediaplayer.h"
+#include "soundserver.h"
+#include "tonefile.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace corvane;
+using namespace corvane::testsupport;
+
+namespace {
+
+constexpr double kAudibleDb = -40.0;
+
+// Nearest-rank percentile of a non-empty list.
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    const auto rank = size_t(std::ceil(p / 100.0 * double(values.size())));
+    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
+}
+
+// Runs the event loop until the next whole second of the wall clock.
+void waitForSecondBoundary()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 next = (now / 1000 + 1) * 1000;
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::milliseconds(std::max<qint64>(next - now, 0)), Qt::PreciseTimer,
+                       &loop, &QEventLoop::quit);
+    loop.exec();
+    // The precise timer may fire a millisecond early.
+    while (QDateTime::currentMSecsSinceEpoch() < next) {
+    }
+}
+
+// Issues `command` at a second boundary; returns the delay to the first
+// audible sample, or a negative value when nothing was heard.
+double measure(AudioCapture &capture, const std::function<void()> &command)
+{
+    // Start from silence.
+    capture.waitForQuiet(capture.frames(), 100, kAudibleDb, 3000);
+    waitForSecondBoundary();
+    const qint64 issued = AudioCapture::nowNs();
+    command();
+    const qsizetype mark = capture.frameAt(issued);
+    qsizetype first = -1;
+    (void)QTest::qWaitFor([&] {
+        first = firstAudibleFrame(capture.span(0), kAudibleDb, mark);
+        return first >= 0;
+    }, 3000);
+    if (first < 0)
+        return -1.0;
+    return capture.framesToMs(first - mark);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    pinMediaBackend();
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Number of rounds."),
+                                    QStringLiteral("n"), QStringLiteral("10"));
+    parser.addOption(roundsOption);
+    parser.process(app);
+    const int rounds = std::max(1, parser.value(roundsOption).toInt());
+
+    const QString problem = soundServerProblem();
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "bench_player: %s\n", qPrintable(problem));
+        return 1;
+    }
+    QTemporaryDir dir;
+    const QString click = dir.filePath(QStringLiteral("click.wav"));
+    // 40 ms of 2 kHz at -6 dBFS: a short, clearly audible click.
+    if (!dir.isValid() || !writeToneWav(click, {{2000.0, 40, 0.5, 2.0}})) {
+        std::fprintf(stderr, "bench_player: cannot write the click file\n");
+        return 1;
+    }
+
+    AudioCapture capture;
+    QString error;
+    if (!capture.start(&error)) {
+        std::fprintf(stderr, "bench_player: capture: %s\n", qPrintable(error));
+        return 1;
+    }
+    capture.waitForMs(200);
+
+    MediaPlayer player;
+    std::vector<double> playerMs;
+    std::vector<double> paplayMs;
+    std::vector<QProcess *> processes;
+    for (int round = 1; round <= rounds; ++round) {
+        const double p = measure(capture, [&] {
+            player.stop();
+            player.open(click);
+        });
+        const double q = measure(capture, [&] {
+            auto *paplay = new QProcess(&app);
+            paplay->start(QStringLiteral("paplay"), {click});
+            processes.push_back(paplay);
+        });
+        std::printf("round %d: player %.1f ms, paplay %.1f ms\n", round, p, q);
+        std::fflush(stdout);
+        if (p >= 0)
+            playerMs.push_back(p);
+        if (q >= 0)
+            paplayMs.push_back(q);
+    }
+    for (QProcess *process : processes)
+        process->waitForFinished(3000);
+    if (playerMs.size() < size_t(rounds) || paplayMs.size() < size_t(rounds))
+        std::printf("unheard rounds: player %d, paplay %d\n", rounds - int(playerMs.size()),
+                    rounds - int(paplayMs.size()));
+    if (playerMs.empty() || paplayMs.empty()) {
+        std::printf("player p50_ms=nan p95_ms=nan paplay_p50_ms=nan ratio=nan\n");
+        return 1;
+    }
+    const double p50 = percentile(playerMs, 50);
+    const double p95 = percentile(playerMs, 95);
+    const double paplay50 = percentile(paplayMs, 50);
+    std::printf("player p50_ms=%.1f p95_ms=%.1f paplay_p50_ms=%.1f ratio=%.2f\n", p50, p95, paplay50,
+                paplay50 > 0 ? p50 / paplay50 : 0.0);
+    return 0;
+}

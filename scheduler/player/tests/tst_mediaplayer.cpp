@@ -195,6 +195,9 @@ void TestMediaPlayer::open_eachKindSounds()
     const qsizetype at = hear(frequency, mark, minDb);
     QVERIFY2(at >= 0, qPrintable(QStringLiteral("%1 Hz not heard; failures: %2").arg(frequency).arg(failed.count())));
     QVERIFY(failed.isEmpty());
+    QVERIFY(m_capture->waitForFrames(at + m_capture->msToFrames(300)));
+    qInfo("%s: %.0f Hz at %.1f dB", qPrintable(file), frequency,
+          toneLevelDb(m_capture->span(at, at + m_capture->msToFrames(300)), frequency, m_capture->sampleRate()));
 }
 
 void TestMediaPlayer::open_playlistPlaysEntriesInOrder_data()
@@ -260,6 +263,7 @@ void TestMediaPlayer::output_isSixDbBelowFileLevel()
     QVERIFY(m_capture->waitForFrames(to));
     const double heardDb = rmsDb(m_capture->span(from, to));
     const double drop = fileDb - heardDb;
+    qInfo("file %.2f dB, heard %.2f dB, drop %.2f dB", fileDb, heardDb, drop);
     QVERIFY2(qAbs(drop - 6.0) <= 0.5,
              qPrintable(QStringLiteral("file %1 dB, heard %2 dB, drop %3 dB").arg(fileDb).arg(heardDb).arg(drop)));
 }
@@ -299,6 +303,7 @@ void TestMediaPlayer::stop_silencesWithinHundredMs()
         QVERIFY2(quietFrom >= 0, "still sounding after stop");
         const double lagMs = m_capture->framesToMs(quietFrom - stopAt);
         QVERIFY2(lagMs <= 100.0, qPrintable(QStringLiteral("sound went on %1 ms after stop").arg(lagMs)));
+        qInfo("silent %.1f ms after stop", lagMs);
         QVERIFY(m_player->currentEntry().isEmpty());
     }
 }

@@ -21,7 +21,7 @@ foreach(program corvane quenlix corvanectl)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   else()
-    message(STATUS "Install: no target ${program} yet, not installed")
+    message(WARNING "Install: no target ${program}, not installed")
   endif()
 endforeach()
 install(PROGRAMS ${CORVANE_PACKAGING_DIR}/corvane-launcher
@@ -38,8 +38,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/images/
         FILES_MATCHING PATTERN "*.bmp" PATTERN "*.png" PATTERN "*.ico" PATTERN "*.svg")
 
 # --- icons ----------------------------------------------------------------
-# The menu icons are the programs' own 32 px window icons (data/images),
-# scaled up at build time. Reconfigure when the art folder changes.
+# The menu icons are the programs' window icons, written at build time at
+# 32 px and larger. Reconfigure when the art folder changes.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${PROJECT_SOURCE_DIR}/data/images)
 
@@ -57,26 +57,28 @@ function(corvane_find_icon_art out)
   endforeach()
 endfunction()
 
-# corvane's window icon is the megaphone; quenlix shows its own icon when
-# the art has one, else the loudspeaker.
+# corvane's window icon is the megaphone art; quenlix's recorder window
+# draws its icon (a red recording dot), which the tool draws the same way.
 corvane_find_icon_art(CORVANE_ICON_ART megaphone)
-corvane_find_icon_art(QUENLIX_ICON_ART quenlix loudspeaker)
+set(QUENLIX_ICON_ART --record-dot)
 
 set(CORVANE_ICON_SIZES 32 48 64 128 256)
 list(JOIN CORVANE_ICON_SIZES ", " icon_size_text)
 set(icon_outputs)
-if(CORVANE_ICON_ART OR QUENLIX_ICON_ART)
-  add_executable(corvane_iconscale ${CORVANE_PACKAGING_DIR}/iconscale.cpp)
-  target_link_libraries(corvane_iconscale PRIVATE Qt6::Gui)
-  set_target_properties(corvane_iconscale PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY ${CORVANE_PACKAGING_GEN})
-endif()
+add_executable(corvane_iconscale ${CORVANE_PACKAGING_DIR}/iconscale.cpp)
+target_link_libraries(corvane_iconscale PRIVATE Qt6::Gui)
+set_target_properties(corvane_iconscale PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CORVANE_PACKAGING_GEN})
 foreach(app corvane quenlix)
   string(TOUPPER ${app} APP)
   set(art ${${APP}_ICON_ART})
   if(NOT art)
-    message(STATUS "Install: no icon art for ${app} in data/images yet")
+    message(WARNING "Install: no icon art for ${app} in data/images")
     continue()
+  endif()
+  set(art_depends)
+  if(EXISTS ${art})
+    set(art_depends ${art})
   endif()
   set(outputs)
   foreach(size ${CORVANE_ICON_SIZES})
@@ -87,8 +89,8 @@ foreach(app corvane quenlix)
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
             $<TARGET_FILE:corvane_iconscale> ${art} ${CORVANE_PACKAGING_GEN}/icons
             ${app} ${CORVANE_ICON_SIZES}
-    DEPENDS corvane_iconscale ${art}
-    COMMENT "Scaling the ${app} icon to ${icon_size_text} px"
+    DEPENDS corvane_iconscale ${art_depends}
+    COMMENT "Writing the ${app} icon at ${icon_size_text} px"
     VERBATIM)
   list(APPEND icon_outputs ${outputs})
   foreach(size ${CORVANE_ICON_SIZES})

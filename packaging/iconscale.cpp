@@ -1,10 +1,18 @@
 // iconscale INPUT OUTDIR NAME SIZE...
+// iconscale --record-dot OUTDIR NAME SIZE...
 //
-// Writes the program icon INPUT (the 32 x 32 pixel art the windows use) as
-// OUTDIR/<S>x<S>/apps/NAME.png for every SIZE S, the layout of the hicolor
-// icon theme. Sizes that are whole multiples of the art are scaled by
-// repeating pixels, so the art stays crisp; other sizes are first blown up
-// to the next whole multiple and then smoothed down.
+// Writes a program icon as OUTDIR/<S>x<S>/apps/NAME.png for every SIZE S,
+// the layout of the hicolor icon theme, so the desktop menu shows the icon
+// the program's window carries.
+//
+// INPUT is pixel art (the 32 x 32 images the windows use). Sizes that are
+// whole multiples of the art are scaled by repeating pixels, so the art
+// stays crisp; other sizes are first blown up to the next whole multiple
+// and then smoothed down.
+//
+// --record-dot draws the recorder's icon at each size instead: a red
+// recording dot on a dark disc, the drawing of recorderIcon() in
+// recorder/record.cpp.
 //
 // The 16-colour art has no alpha channel: it is drawn on a ground of a key
 // colour that the drawing itself never uses (the windows mask it out the
@@ -13,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QStringList>
 
 #include <cstdio>
@@ -48,6 +57,22 @@ QImage scaled(const QImage &art, int size)
     return big;
 }
 
+QImage recordDot(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 44, 52));
+    p.drawEllipse(QRectF(0.5, 0.5, size - 1.0, size - 1.0));
+    p.setBrush(QColor(220, 30, 30));
+    const qreal r = size * 0.28;
+    p.drawEllipse(QPointF(size / 2.0, size / 2.0), r, r);
+    p.end();
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -55,15 +80,19 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 5) {
-        std::fprintf(stderr, "usage: iconscale INPUT OUTDIR NAME SIZE...\n");
+        std::fprintf(stderr, "usage: iconscale INPUT|--record-dot OUTDIR NAME SIZE...\n");
         return 2;
     }
-    QImage art(args.at(1));
-    if (art.isNull()) {
-        std::fprintf(stderr, "iconscale: cannot read %s\n", qPrintable(args.at(1)));
-        return 1;
+    const bool drawn = args.at(1) == QLatin1String("--record-dot");
+    QImage art;
+    if (!drawn) {
+        art.load(args.at(1));
+        if (art.isNull()) {
+            std::fprintf(stderr, "iconscale: cannot read %s\n", qPrintable(args.at(1)));
+            return 1;
+        }
+        art = withTransparentBackground(art);
     }
-    art = withTransparentBackground(art);
     const QDir out(args.at(2));
     const QString name = args.at(3);
     for (int i = 4; i < args.size(); ++i) {
@@ -75,7 +104,8 @@ int main(int argc, char **argv)
         }
         const QString dir = QStringLiteral("%1x%1/apps").arg(size);
         const QString path = out.filePath(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-        if (!out.mkpath(dir) || !scaled(art, size).save(path, "PNG")) {
+        const QImage icon = drawn ? recordDot(size) : scaled(art, size);
+        if (!out.mkpath(dir) || !icon.save(path, "PNG")) {
             std::fprintf(stderr, "iconscale: cannot write %s\n", qPrintable(path));
             return 1;
         }

@@ -2,6 +2,7 @@
 
 #include "player.h"
 
+#include <QLoggingCategory>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -10,6 +11,10 @@ class QAudioOutput;
 class QMediaPlayer;
 
 namespace corvane {
+
+// Failures and what plays; off unless enabled, e.g. with
+// QT_LOGGING_RULES="corvane.player*=true".
+Q_DECLARE_LOGGING_CATEGORY(lcPlayer)
 
 // The player the programs use: Qt Multimedia (GStreamer backend) into the
 // default audio output, 6 dB below full volume, never muted, normal rate.

@@ -78,6 +78,7 @@ private slots:
     void cleanup();
 
     void construct_holdsNoFileAtMinusSixDbUnmutedNormalRate();
+    void log_isOffUnlessEnabled();
     void open_eachKindSounds_data();
     void open_eachKindSounds();
     void open_playlistPlaysEntriesInOrder_data();
@@ -171,6 +172,20 @@ void TestMediaPlayer::construct_holdsNoFileAtMinusSixDbUnmutedNormalRate()
     QVERIFY(!m_player->output()->isMuted());
     QCOMPARE(m_player->backend()->playbackRate(), 1.0);
     QCOMPARE(m_player->backend()->loops(), 1);
+}
+
+void TestMediaPlayer::log_isOffUnlessEnabled()
+{
+    if (qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+        QSKIP("QT_LOGGING_RULES is set in this environment");
+    QVERIFY(!lcPlayer().isDebugEnabled());
+    QVERIFY(!lcPlayer().isInfoEnabled());
+    QVERIFY(!lcPlayer().isWarningEnabled());
+    QLoggingCategory::setFilterRules(QStringLiteral("corvane.player*=true"));
+    QVERIFY(lcPlayer().isWarningEnabled());
+    QVERIFY(lcPlayer().isInfoEnabled());
+    QLoggingCategory::setFilterRules(QString());
+    QVERIFY(!lcPlayer().isWarningEnabled());
 }
 
 void TestMediaPlayer::open_eachKindSounds_data()
@@ -348,6 +363,8 @@ void TestMediaPlayer::open_sameFileAfterItEnded_isHeardAgain()
         QVERIFY(waitFinished(finished));
         QVERIFY(m_capture->waitForQuiet(m_capture->frameNow(), 100, kSilenceDb, 5000) >= 0);
     }
+    // Each play had a backend object of its own; the used ones are gone.
+    QTRY_COMPARE(m_player->findChildren<QMediaPlayer *>().size(), 1);
 }
 
 void TestMediaPlayer::open_bareName_usesCurrentDirectory()

@@ -10,6 +10,15 @@
 //   player p50_ms=A p95_ms=B paplay_p50_ms=C ratio=D     (ratio = A / C)
 //
 // Run it inside tools/test-env.sh.
+//
+// What the player's figure is made of: Qt's player pipeline counts as live,
+// so its audio sink holds the first sample back by its buffer plus a 20 ms
+// processing allowance (about 170 ms with GStreamer's default buffer; the
+// player asks for 50 ms, see setAudioSinkBuffer), plus building the pipeline
+// and connecting to the sound server on every open (15 to 20 ms). paplay
+// writes at once and pays only for starting a process. A shorter hold-back
+// starts sooner but loses the first milliseconds of a file whenever the
+// machine stalls for longer than it, which the "heard" column shows.
 
 #include "audiocapture.h"
 #include "mediabackend.h"
@@ -61,8 +70,9 @@ void waitForSecondBoundary()
 }
 
 // Issues `command` at a second boundary; returns the delay to the first
-// audible sample, or a negative value when nothing was heard.
-double measure(AudioCapture &capture, const std::function<void()> &command)
+// audible sample, or a negative value when nothing was heard, and the length
+// of what was heard in *heardMs.
+double measure(AudioCapture &capture, const std::function<void()> &command, double *heardMs)
 {
     // Start from silence.
     capture.waitForQuiet(capture.frames(), 100, kAudibleDb, 3000);
@@ -77,6 +87,11 @@ double measure(AudioCapture &capture, const std::function<void()> &command)
     }, 3000);
     if (first < 0)
         return -1.0;
+    // How much of the click came through: a start lost to a late sink shows
+    // here as a shorter click.
+    capture.waitForMs(150);
+    if (heardMs)
+        *heardMs = capture.framesToMs(lastAudibleFrame(capture.span(0), kAudibleDb, first) - first);
     return capture.framesToMs(first - mark);
 }
 
@@ -120,16 +135,19 @@ int main(int argc, char **argv)
     std::vector<double> paplayMs;
     std::vector<QProcess *> processes;
     for (int round = 1; round <= rounds; ++round) {
+        double playerHeard = 0;
+        double paplayHeard = 0;
         const double p = measure(capture, [&] {
             player.stop();
             player.open(click);
-        });
+        }, &playerHeard);
         const double q = measure(capture, [&] {
             auto *paplay = new QProcess(&app);
             paplay->start(QStringLiteral("paplay"), {click});
             processes.push_back(paplay);
-        });
-        std::printf("round %d: player %.1f ms, paplay %.1f ms\n", round, p, q);
+        }, &paplayHeard);
+        std::printf("round %d: player %.1f ms (heard %.1f ms of the click), paplay %.1f ms (heard %.1f ms)\n",
+                    round, p, playerHeard, q, paplayHeard);
         std::fflush(stdout);
         if (p >= 0)
             playerMs.push_back(p);

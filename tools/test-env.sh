@@ -17,15 +17,20 @@ fi
 
 dir=$(mktemp -d /tmp/corvane-env.XXXXXX)
 chmod 700 "$dir"
-pulse_pid=
 xvfb_pid=
 
 cleanup() {
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+  local pid=
   if [ -f "$dir/pulse.pid" ]; then
-    kill "$(cat "$dir/pulse.pid")" 2>/dev/null
-  elif [ -n "$pulse_pid" ]; then
-    kill "$pulse_pid" 2>/dev/null
+    pid=$(cat "$dir/pulse.pid")
+  fi
+  if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then
+    # Wait until the daemon is gone: it removes its runtime files on the way out.
+    for _ in $(seq 1 40); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
   fi
   rm -rf "$dir"
 }

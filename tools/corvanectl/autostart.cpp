@@ -24,7 +24,7 @@ QByteArray Autostart::entry(const QString &dataDir)
     if (!dataDir.isEmpty()) {
         if (dataDir.contains(u'\n') || dataDir.contains(u'\r'))
             return {};
-        // Desktop Entry Specification: inside a quoted argument ", `, $ and
+        // freedesktop.org desktop entries: inside a quoted argument ", `, $ and
         // \ are escaped with a backslash; the value is then a string, whose
         // backslashes are doubled again, and a literal % is written %%.
         QString quoted;

@@ -19,6 +19,7 @@ namespace {
 
 std::atomic<gint64> g_bufferUs{200000};
 std::atomic<gint64> g_periodUs{10000};
+std::atomic<int> g_tuned{0};
 
 // A GStreamer tracer is the one public hook that sees every element as it
 // is made, including the sink Qt builds inside its own pipeline.
@@ -40,6 +41,7 @@ void onElementNew(GObject *, GstClockTime, GstElement *element)
     const gint64 buffer = g_bufferUs.load();
     const gint64 period = g_periodUs.load();
     g_object_set(element, "buffer-time", buffer, "latency-time", period, nullptr);
+    ++g_tuned;
 }
 
 void sinkTunerInit(GTypeInstance *instance, gpointer)
@@ -57,6 +59,11 @@ GType sinkTunerType()
 }
 
 } // namespace
+
+int audioSinksTuned()
+{
+    return g_tuned.load();
+}
 
 void setAudioSinkBuffer(std::chrono::microseconds bufferTime, std::chrono::microseconds periodTime)
 {

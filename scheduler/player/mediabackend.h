@@ -19,4 +19,7 @@ void pinMediaBackend();
 // of a second late. Safe to call more than once; the last values win.
 void setAudioSinkBuffer(std::chrono::microseconds bufferTime, std::chrono::microseconds periodTime);
 
+// How many audio sinks have been given that buffer so far in this process.
+int audioSinksTuned();
+
 } // namespace corvane

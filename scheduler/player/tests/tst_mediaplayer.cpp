@@ -3,6 +3,7 @@
 // level; open replaces, stop silences, a replay after the end is heard, and
 // failures leave silence without stopping the next open.
 #include "audiocapture.h"
+#include "mediabackend.h"
 #include "mediaplayer.h"
 #include "soundserver.h"
 #include "tonefile.h"
@@ -210,6 +211,8 @@ void TestMediaPlayer::open_eachKindSounds()
     const qsizetype at = hear(frequency, mark, minDb);
     QVERIFY2(at >= 0, qPrintable(QStringLiteral("%1 Hz not heard; failures: %2").arg(frequency).arg(failed.count())));
     QVERIFY(failed.isEmpty());
+    // The sink was built with the player's short buffer.
+    QVERIFY(audioSinksTuned() > 0);
     QVERIFY(m_capture->waitForFrames(at + m_capture->msToFrames(300)));
     qInfo("%s: %.0f Hz at %.1f dB", qPrintable(file), frequency,
           toneLevelDb(m_capture->span(at, at + m_capture->msToFrames(300)), frequency, m_capture->sampleRate()));

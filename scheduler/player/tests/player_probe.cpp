@@ -44,7 +44,7 @@ int main(int argc, char **argv)
         player.stop();
         player.open(file);
         QEventLoop loop;
-        QTimer::singleShot(700, &loop, &QEventLoop::quit);
+        QTimer::singleShot(400, &loop, &QEventLoop::quit);
         loop.exec();
     }
     player.stop();

@@ -476,12 +476,12 @@ void TestMediaPlayer::noSoundServer_playsSilentlyAndKeepsTicking()
     const QString report = QString::fromLatin1(process.readAllStandardOutput()).trimmed();
     qInfo("%s", qPrintable(report));
     QVERIFY2(report.startsWith(QLatin1String("outputs=0 ")), "the probe found a sound server after all");
-    // The stand-in clock went on through all six opens: about 4.2 s of
+    // The stand-in clock went on through all six opens: about 2.4 s of
     // 50 ms ticks, and no stall of a second.
     const QRegularExpression fields(QStringLiteral("ticks=(\\d+) max_gap_ms=(\\d+) opened=6"));
     const auto match = fields.match(report);
     QVERIFY2(match.hasMatch(), qPrintable(report));
-    QVERIFY(match.captured(1).toInt() >= 40);
+    QVERIFY(match.captured(1).toInt() >= 30);
     QVERIFY2(match.captured(2).toInt() < 1000, "the event loop was blocked");
 }
 

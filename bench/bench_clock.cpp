@@ -29,9 +29,7 @@
 #include "clock.h"
 #include "clockticker.h"
 #include "clocktext.h"
-#include "player.h"
-#include "schedulerunner.h"
-#include "scheduletable.h"
+#include "latency.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -40,115 +38,15 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
 using namespace corvane;
+using namespace corvane::bench;
 
 namespace {
 
-constexpr qint64 UsPerSecond = 1'000'000;
-constexpr qint64 UsPerDay = 86'400 * UsPerSecond;
-
-// Microseconds since local midnight. Local time differs from UTC by whole
-// seconds, so the offset read once at start is enough for a short run.
-qint64 localMicrosOfDay(int offsetFromUtcSeconds)
-{
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const qint64 us = std::chrono::duration_cast<std::chrono::microseconds>(now).count()
-        + offsetFromUtcSeconds * UsPerSecond;
-    return ((us % UsPerDay) + UsPerDay) % UsPerDay;
-}
-
-// One design under test: a clock label that passes on changed texts only, a
-// runner over its own table, and itself as the player.
-class Lane final : public Player
-{
-public:
-    explicit Lane(int offsetFromUtc)
-        : m_offset(offsetFromUtc)
-    {
-        const int second = secondOfDay(clockText(QTime::currentTime()));
-        fillFrom(second + 1);
-    }
-
-    void showClock(const QString &text)
-    {
-        if (text == m_label)
-            return;
-        m_label = text;
-        m_runner.clockChanged(text);
-    }
-
-    void stop() override { }
-    void open(const QString &name) override
-    {
-        const int second = secondOfDay(name);
-        qint64 late = localMicrosOfDay(m_offset) - second * UsPerSecond;
-        late = ((late % UsPerDay) + UsPerDay) % UsPerDay;
-        if (late > UsPerDay / 2) // before the second: would show as negative
-            late -= UsPerDay;
-        lateMs.push_back(double(late) / 1000.0);
-        fillFrom(second + 1);
-    }
-
-    std::vector<double> lateMs;
-
-private:
-    void fillFrom(int second)
-    {
-        for (int i = 0; i < 10; ++i) {
-            const QString text = clockTextOfSecond(second + i);
-            m_table.setField(ScheduleTable::FirstMusicTime + i, text);
-            m_table.setField(ScheduleTable::FirstMusicPath + i, text);
-        }
-    }
-
-    int m_offset;
-    ScheduleTable m_table;
-    ScheduleRunner m_runner{m_table, *this};
-    QString m_label;
-};
-
-// Percentile of sorted values, interpolated linearly between the two
-// nearest ranks (the usual definition, as in numpy's default).
-double percentile(const std::vector<double> &sorted, double p)
-{
-    if (sorted.empty())
-        return 0.0;
-    const double position = p / 100.0 * double(sorted.size() - 1);
-    const auto below = static_cast<size_t>(std::floor(position));
-    const size_t above = std::min(below + 1, sorted.size() - 1);
-    return sorted[below] + (position - double(below)) * (sorted[above] - sorted[below]);
-}
-
-struct Summary
-{
-    size_t n = 0;
-    double p50 = 0, p90 = 0, p99 = 0, max = 0, mean = 0;
-};
-
-Summary summarize(std::vector<double> values)
-{
-    Summary s;
-    std::sort(values.begin(), values.end());
-    s.n = values.size();
-    if (values.empty())
-        return s;
-    s.p50 = percentile(values, 50);
-    s.p90 = percentile(values, 90);
-    s.p99 = percentile(values, 99);
-    s.max = values.back();
-    double sum = 0;
-    for (double v : values)
-        sum += v;
-    s.mean = sum / double(values.size());
-    return s;
-}
-
-void printSummary(const char *name, const Summary &s)
+void printSummary(const char *name, const LatenessSummary &s)
 {
     std::printf("%-9s n=%zu mean=%.2f p50=%.2f p90=%.2f p99=%.2f max=%.2f (ms after the second,"
                 " percentiles interpolated)\n",
@@ -180,8 +78,11 @@ int main(int argc, char *argv[])
     }
 
     const int offset = QDateTime::currentDateTime().offsetFromUtc();
-    Lane precise(offset);
-    Lane baseline(offset);
+    std::vector<double> preciseMs, baselineMs;
+    LatenessLane precise(offset);
+    LatenessLane baseline(offset);
+    precise.recordInto(&preciseMs);
+    baseline.recordInto(&baselineMs);
 
     SystemClock clock;
     ClockTicker ticker(clock);
@@ -216,14 +117,14 @@ int main(int argc, char *argv[])
     restart.stop();
 
     if (parser.isSet(verboseOption)) {
-        for (size_t i = 0; i < std::max(precise.lateMs.size(), baseline.lateMs.size()); ++i) {
+        for (size_t i = 0; i < std::max(preciseMs.size(), baselineMs.size()); ++i) {
             std::printf("second %3zu  precise %8.2f  baseline %8.2f\n", i + 1,
-                        i < precise.lateMs.size() ? precise.lateMs[i] : -1.0,
-                        i < baseline.lateMs.size() ? baseline.lateMs[i] : -1.0);
+                        i < preciseMs.size() ? preciseMs[i] : -1.0,
+                        i < baselineMs.size() ? baselineMs[i] : -1.0);
         }
     }
-    const Summary p = summarize(precise.lateMs);
-    const Summary b = summarize(baseline.lateMs);
+    const LatenessSummary p = summarize(preciseMs);
+    const LatenessSummary b = summarize(baselineMs);
     std::printf("bench_clock: %d s, both designs at once in one event loop\n", seconds);
     std::printf("precise:  ClockTicker, precise single shot re-armed to each half second + %d ms\n",
                 ClockTicker::MarginMs);

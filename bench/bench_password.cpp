@@ -18,10 +18,8 @@
 #include "clock.h"
 #include "clockticker.h"
 #include "clocktext.h"
+#include "latency.h"
 #include "passwordcheck.h"
-#include "player.h"
-#include "schedulerunner.h"
-#include "scheduletable.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,91 +27,13 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
 using namespace corvane;
+using namespace corvane::bench;
 
 namespace {
-
-constexpr qint64 UsPerSecond = 1'000'000;
-constexpr qint64 UsPerDay = 86'400 * UsPerSecond;
-
-qint64 localMicrosOfDay(int offsetFromUtcSeconds)
-{
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const qint64 us = std::chrono::duration_cast<std::chrono::microseconds>(now).count()
-        + offsetFromUtcSeconds * UsPerSecond;
-    return ((us % UsPerDay) + UsPerDay) % UsPerDay;
-}
-
-// A table that schedules every coming second, and the player that notes how
-// late each open came.
-class Lane final : public Player
-{
-public:
-    explicit Lane(int offsetFromUtc)
-        : m_offset(offsetFromUtc)
-    {
-        fillFrom(secondOfDay(clockText(QTime::currentTime())) + 1);
-    }
-
-    void showClock(const QString &text)
-    {
-        if (text == m_label)
-            return;
-        m_label = text;
-        m_runner.clockChanged(text);
-    }
-
-    void stop() override { }
-    void open(const QString &name) override
-    {
-        const int second = secondOfDay(name);
-        qint64 late = localMicrosOfDay(m_offset) - second * UsPerSecond;
-        late = ((late % UsPerDay) + UsPerDay) % UsPerDay;
-        if (late > UsPerDay / 2)
-            late -= UsPerDay;
-        if (recording)
-            lateMs->push_back(double(late) / 1000.0);
-        fillFrom(second + 1);
-    }
-
-    std::vector<double> *lateMs = nullptr;
-    bool recording = false;
-
-private:
-    void fillFrom(int second)
-    {
-        for (int i = 0; i < 10; ++i) {
-            const QString text = clockTextOfSecond(second + i);
-            m_table.setField(ScheduleTable::FirstMusicTime + i, text);
-            m_table.setField(ScheduleTable::FirstMusicPath + i, text);
-        }
-    }
-
-    int m_offset;
-    ScheduleTable m_table;
-    ScheduleRunner m_runner{m_table, *this};
-    QString m_label;
-};
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto rank = static_cast<size_t>(std::ceil(p / 100.0 * double(values.size())));
-    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
-}
-
-double maximum(const std::vector<double> &values)
-{
-    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
-}
 
 void runFor(QCoreApplication &app, int ms)
 {
@@ -149,7 +69,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    Lane lane(QDateTime::currentDateTime().offsetFromUtc());
+    LatenessLane lane(QDateTime::currentDateTime().offsetFromUtc());
     SystemClock clock;
     ClockTicker ticker(clock);
     QObject::connect(&ticker, &ClockTicker::tick, &app, [&lane](const QString &text) { lane.showClock(text); });
@@ -168,8 +88,7 @@ int main(int argc, char *argv[])
     // Let the ticker settle on the half-second grid before measuring.
     runFor(app, 1500);
 
-    lane.lateMs = &idle;
-    lane.recording = true;
+    lane.recordInto(&idle);
     runFor(app, seconds * 1000);
 
     PasswordCheck check;
@@ -179,7 +98,7 @@ int main(int argc, char *argv[])
     QTimer keystroke;
     keystroke.setInterval(100);
     QObject::connect(&keystroke, &QTimer::timeout, &app, [&] { check.check(nextText()); });
-    lane.lateMs = &typing;
+    lane.recordInto(&typing);
     keystroke.start();
     runFor(app, seconds * 1000);
     keystroke.stop();
@@ -197,7 +116,7 @@ int main(int argc, char *argv[])
         passwordMatches(stored, nextText());
         verifyMs.push_back(double(t.nsecsElapsed()) / 1e6);
     });
-    lane.lateMs = &inlined;
+    lane.recordInto(&inlined);
     keystroke.start();
     runFor(app, seconds * 1000);
     keystroke.stop();
@@ -211,15 +130,15 @@ int main(int argc, char *argv[])
                 seconds);
     auto line = [](const char *name, const std::vector<double> &v) {
         std::printf("%-7s n=%zu p50=%.2f p99=%.2f max=%.2f (ms after the second)\n", name, v.size(),
-                    percentile(v, 50), percentile(v, 99), maximum(v));
+                    percentileNearestRank(v, 50), percentileNearestRank(v, 99), maximum(v));
     };
     line("idle", idle);
     line("typing", typing);
     line("inline", inlined);
     std::printf("password idle_p99_ms=%.2f typing_p99_ms=%.2f typing_max_ms=%.2f inline_p99_ms=%.2f "
                 "inline_max_ms=%.2f verify_ms=%.1f unlocked=%s\n",
-                percentile(idle, 99), percentile(typing, 99), maximum(typing), percentile(inlined, 99),
-                maximum(inlined), percentile(verifyMs, 50), unlocked ? "yes" : "no");
+                percentileNearestRank(idle, 99), percentileNearestRank(typing, 99), maximum(typing), percentileNearestRank(inlined, 99),
+                maximum(inlined), percentileNearestRank(verifyMs, 50), unlocked ? "yes" : "no");
     std::fflush(stdout);
     return unlocked ? 0 : 1;
 }

@@ -21,6 +21,7 @@
 // machine stalls for longer than it, which the "heard" column shows.
 
 #include "audiocapture.h"
+#include "latency.h"
 #include "mediabackend.h"
 #include "mediaplayer.h"
 #include "soundserver.h"
@@ -41,19 +42,12 @@
 #include <vector>
 
 using namespace corvane;
+using namespace corvane::bench;
 using namespace corvane::testsupport;
 
 namespace {
 
 constexpr double kAudibleDb = -40.0;
-
-// Nearest-rank percentile of a non-empty list.
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    const auto rank = size_t(std::ceil(p / 100.0 * double(values.size())));
-    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
-}
 
 // Runs the event loop until the next whole second of the wall clock.
 void waitForSecondBoundary()
@@ -163,9 +157,9 @@ int main(int argc, char **argv)
         std::printf("player p50_ms=nan p95_ms=nan paplay_p50_ms=nan ratio=nan\n");
         return 1;
     }
-    const double p50 = percentile(playerMs, 50);
-    const double p95 = percentile(playerMs, 95);
-    const double paplay50 = percentile(paplayMs, 50);
+    const double p50 = percentileNearestRank(playerMs, 50);
+    const double p95 = percentileNearestRank(playerMs, 95);
+    const double paplay50 = percentileNearestRank(paplayMs, 50);
     std::printf("player p50_ms=%.1f p95_ms=%.1f paplay_p50_ms=%.1f ratio=%.2f\n", p50, p95, paplay50,
                 paplay50 > 0 ? p50 / paplay50 : 0.0);
     return 0;

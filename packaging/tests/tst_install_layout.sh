@@ -2,18 +2,10 @@
 # `cmake --install` of this build into a temporary DESTDIR: every file lands
 # where the desktop looks for it, the desktop entries validate and start the
 # installed launcher, and a second prefix gets entries of its own.
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 src=${CORVANE_SOURCE_DIR:?}
 build=${CORVANE_BINARY_DIR:?}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 install_into() { # install_into DESTDIR PREFIX
     if ! DESTDIR=$1 cmake --install "$build" --prefix "$2" >"$tmp/install.log" 2>&1; then
@@ -140,8 +132,5 @@ grep -q '^Exec=/opt/corvane/bin/corvane-launcher corvane$' \
 grep -q '^Exec=/usr/local/bin/corvane-launcher corvane$' "$p/share/applications/corvane.desktop" ||
     fail "a second install changed the entries of the first"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
+exit_if_failed
 echo "install layout: all checks passed"

@@ -3,17 +3,9 @@
 # stand-ins that record the folder they were started in, so no window
 # opens: the data folder is created, missing sounds are copied, the user's
 # own files are never touched, and both programs see the same folder.
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 src=${CORVANE_SOURCE_DIR:?}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 expect_file() { # expect_file PATH CONTENT WHAT
     if [ ! -f "$1" ]; then
@@ -131,8 +123,5 @@ grep -q "is not installed" "$tmp/out" ||
 run 0 env CORVANE_DATA_DIR="$data" "$launcher" --help
 grep -q "CORVANE_DATA_DIR" "$tmp/out" || fail "--help does not name CORVANE_DATA_DIR"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
+exit_if_failed
 echo "launcher: all checks passed"

@@ -2,18 +2,10 @@
 # The Debian package of this build: it builds, its control data name the
 # runtime packages the programs need, and it holds the installed tree below
 # /usr with desktop entries that start /usr/bin/corvane-launcher.
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 build=${CORVANE_BINARY_DIR:?}
 version=${CORVANE_VERSION:?}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # Packaging into a private folder keeps `make package` of the same build
 # folder out of the way.
@@ -105,8 +97,5 @@ done
 mode=$(stat -c %a "$tmp/x/usr/bin/corvane-launcher")
 [ "$mode" = 755 ] || fail "/usr/bin/corvane-launcher has mode $mode"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
+exit_if_failed
 echo "package: all checks passed ($(basename "$deb"), $(du -k "$deb" | cut -f1) KiB)"

@@ -15,6 +15,15 @@ install_into() { # install_into DESTDIR PREFIX
     fi
 }
 
+# Each FILE must be installed byte for byte into DIR below the prefix.
+expect_as_shipped() { # expect_as_shipped DIR FILE...
+    local dir=$1 f
+    shift
+    for f in "$@"; do
+        cmp -s "$f" "$p/$dir/$(basename "$f")" || fail "$dir/$(basename "$f") is not installed as shipped"
+    done
+}
+
 # Width and height from the IHDR chunk of a PNG file.
 png_size() {
     od -An -tu1 -j16 -N8 "$1" |
@@ -36,19 +45,13 @@ cmp -s "$src/packaging/corvane-launcher" "$p/bin/corvane-launcher" ||
 shopt -s nullglob
 sounds=("$src"/data/sounds/*.mp3)
 [ ${#sounds[@]} -ge 8 ] || fail "expected the eight stand-in sounds in data/sounds, found ${#sounds[@]}"
-for f in "${sounds[@]}"; do
-    cmp -s "$f" "$p/share/corvane/sounds/$(basename "$f")" ||
-        fail "share/corvane/sounds/$(basename "$f") is not installed as shipped"
-done
+expect_as_shipped share/corvane/sounds "${sounds[@]}"
 for name in 起床号 出操号 收操号 上班号 休息号 开饭号 熄灯号 紧急集合号; do
     [ -f "$p/share/corvane/sounds/$name.mp3" ] || fail "share/corvane/sounds/$name.mp3 is missing"
 done
 images=("$src"/data/images/*.bmp)
 [ ${#images[@]} -ge 1 ] || fail "no images in data/images"
-for f in "${images[@]}"; do
-    cmp -s "$f" "$p/share/corvane/images/$(basename "$f")" ||
-        fail "share/corvane/images/$(basename "$f") is not installed as shipped"
-done
+expect_as_shipped share/corvane/images "${images[@]}"
 stray=$(find "$p/share/corvane" -type f ! -name '*.mp3' ! -name '*.bmp' ! -name '*.png' \
              ! -name '*.ico' ! -name '*.svg' ! -name '*.wav' ! -name '*.mid')
 [ -z "$stray" ] || fail "build or source files installed as data: $stray"

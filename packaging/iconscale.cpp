@@ -10,14 +10,15 @@
 // stays crisp; other sizes are first blown up to the next whole multiple
 // and then smoothed down.
 //
-// --record-dot draws the recorder's icon at each size instead: a red
-// recording dot on a dark disc, the drawing of recorderIcon() in
-// recorder/record.cpp.
+// --record-dot draws the recorder windows' icon at each size instead, with
+// the same drawing the windows use.
 //
 // The 16-colour art has no alpha channel: it is drawn on a ground of a key
 // colour that the drawing itself never uses (the windows mask it out the
 // same way). When all four corner pixels agree, that colour is the ground
 // and becomes transparent everywhere, so a menu shows no square.
+#include "images.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -57,21 +58,6 @@ QImage scaled(const QImage &art, int size)
     return big;
 }
 
-QImage recordDot(int size)
-{
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(40, 44, 52));
-    p.drawEllipse(QRectF(0.5, 0.5, size - 1.0, size - 1.0));
-    p.setBrush(QColor(220, 30, 30));
-    const qreal r = size * 0.28;
-    p.drawEllipse(QPointF(size / 2.0, size / 2.0), r, r);
-    p.end();
-    return image;
-}
 
 } // namespace
 
@@ -104,7 +90,7 @@ int main(int argc, char **argv)
         }
         const QString dir = QStringLiteral("%1x%1/apps").arg(size);
         const QString path = out.filePath(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-        const QImage icon = drawn ? recordDot(size) : scaled(art, size);
+        const QImage icon = drawn ? corvane::recorderIconImage(size) : scaled(art, size);
         if (!out.mkpath(dir) || !icon.save(path, "PNG")) {
             std::fprintf(stderr, "iconscale: cannot write %s\n", qPrintable(path));
             return 1;

@@ -1,5 +1,7 @@
 #include "record.h"
 
+#include "images.h"
+
 #include "clockticker.h"
 #include "mmcontrolbar.h"
 #include "twips.h"
@@ -13,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -267,27 +268,6 @@ Form1::Form1(RecorderCommands &recorder, const Clock &clock, const QString &path
              const QString &initialPathText, QWidget *parent)
     : record(RecorderVariant::quenlix(initialPathText), recorder, clock, pathFile, parent)
 {
-}
-
-QIcon recorderIcon()
-{
-    // A red recording dot on a dark disc, drawn rather than shipped.
-    QIcon icon;
-    for (const int size : {16, 32, 48}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(40, 44, 52));
-        p.drawEllipse(QRectF(0.5, 0.5, size - 1.0, size - 1.0));
-        p.setBrush(QColor(220, 30, 30));
-        const qreal r = size * 0.28;
-        p.drawEllipse(QPointF(size / 2.0, size / 2.0), r, r);
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
 }
 
 } // namespace corvane

@@ -87,7 +87,4 @@ public:
           const QString &initialPathText, QWidget *parent = nullptr);
 };
 
-// The icon both recorder windows carry.
-QIcon recorderIcon();
-
 } // namespace corvane

@@ -1,5 +1,7 @@
 #include "images.h"
 
+#include <QPainter>
+
 #include <QBitmap>
 
 namespace corvane {
@@ -42,6 +44,30 @@ QIcon programIcon()
 QIcon aboutIcon()
 {
     return QIcon(aboutIconPixmap());
+}
+
+QImage recorderIconImage(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 44, 52));
+    p.drawEllipse(QRectF(0.5, 0.5, size - 1.0, size - 1.0));
+    p.setBrush(QColor(220, 30, 30));
+    const qreal r = size * 0.28;
+    p.drawEllipse(QPointF(size / 2.0, size / 2.0), r, r);
+    p.end();
+    return image;
+}
+
+QIcon recorderIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 32, 48})
+        icon.addPixmap(QPixmap::fromImage(recorderIconImage(size)));
+    return icon;
 }
 
 } // namespace corvane

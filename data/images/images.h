@@ -24,4 +24,9 @@ QPixmap aboutIconPixmap();
 QIcon programIcon();
 QIcon aboutIcon();
 
+// The recorder windows' icon, a red recording dot on a dark disc, drawn
+// rather than shipped, at any size (the desktop menu wants larger ones).
+QImage recorderIconImage(int size);
+QIcon recorderIcon();
+
 } // namespace corvane

@@ -47,10 +47,12 @@ stop_program() {
 }
 
 # window_geometry TITLE_REGEX: prints "WIDTHxHEIGHT+X+Y" of the first mapped
-# top-level window whose title matches, or nothing.
+# top-level window whose title matches, or nothing. Qt's 1 x 1 helper
+# windows carry the same title and are passed over.
 window_geometry() {
   xwininfo -root -children 2>/dev/null |
     grep -E "^ +0x[0-9a-f]+ \"($1)\"" |
+    grep -vE ' 1x1\+' |
     head -n 1 |
     sed -E 's/.* ([0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+) +\+-?[0-9]+\+-?[0-9]+$/\1/'
 }
@@ -144,7 +146,30 @@ shoot_corvane_main() {
   stop_program
 }
 
-shots=(shoot_corvane_main)
+# The recorder window from the menu item "录音", with a confirmed recording
+# directory in path.dat.
+shoot_recorder() {
+  local dir=$work/recorder
+  mkdir -p "$dir/录音"
+  "$bin/corvanectl" fieldfile write "$dir/path.dat" "$dir/录音"
+  start_program "$dir" corvane
+  click '星期.放号程序' 140 10 # 录音
+  shoot 'Quenlix' recorder-window
+  stop_program
+}
+
+# quenlix on its own, in a folder without path.dat: it shows its default
+# directory, the folder news in the home directory.
+shoot_quenlix() {
+  local dir=$work/quenlix
+  mkdir -p "$dir/home"
+  (cd "$dir" && HOME=$dir/home exec "$bin/quenlix") >"$work/quenlix.log" 2>&1 &
+  program_pid=$!
+  shoot 'Quenlix' quenlix
+  stop_program
+}
+
+shots=(shoot_corvane_main shoot_recorder shoot_quenlix)
 
 for shot in "${shots[@]}"; do
   "$shot"

@@ -25,7 +25,8 @@ build: deps $(BUILD)/CMakeCache.txt
 # Starts corvane in run/, the working folder that holds its data (ignored by
 # git). The stand-in bugle sounds are copied in when missing, never over a
 # file that is already there. Without a display it runs on a private Xvfb.
-run: build
+run: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j$(JOBS) --target corvane
 	@tools/seed-run-dir.sh run
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  cd run && ../$(BUILD)/bin/corvane; \

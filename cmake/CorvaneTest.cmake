@@ -1,14 +1,22 @@
-# corvane_add_test(NAME SOURCES src... LIBRARIES lib... [AUDIO] [TIMEOUT s])
+# corvane_add_test(NAME SOURCES src... LIBRARIES lib... [AUDIO] [TIMEOUT s]
+#                  [SMALL_FS kib])
 #
 # One QtTest executable per test file, built by the normal build and run by
 # ctest on the offscreen platform. AUDIO tests share the one null sink of the
 # test sound server, so they take a resource lock and run one at a time.
+# SMALL_FS tests run on a tmpfs of that many KiB of their own
+# (tools/with-small-fs.sh), found through CORVANE_SMALL_FS.
 function(corvane_add_test name)
-  cmake_parse_arguments(T "AUDIO" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(T "AUDIO" "TIMEOUT;SMALL_FS" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBRARIES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_SMALL_FS)
+    add_test(NAME ${name}
+             COMMAND ${PROJECT_SOURCE_DIR}/tools/with-small-fs.sh ${T_SMALL_FS} $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set(env
     "QT_QPA_PLATFORM=offscreen"
     "QT_MEDIA_BACKEND=gstreamer"

@@ -196,7 +196,7 @@ WriteResult FieldFile::save(const QString &path, const QString &text, std::optio
 WriteResult FieldFile::stage(FileWriter &writer, const QString &path, const QString &text,
                              std::optional<mode_t> mode)
 {
-    QByteArray document = toRtf(text);
+    const QByteArray document = toRtf(text);
     // A document that load() would refuse is not written at all.
     if (document.size() > MaxSize) {
         return WriteResult::failure(path, QStringLiteral("the text is too long for a field file (over %1 bytes)")

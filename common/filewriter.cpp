@@ -172,7 +172,7 @@ WriteResult FileWriter::prepare(Staged &file)
             char *resolved = ::realpath(name.constData(), nullptr);
             if (!resolved) {
                 if (errno == ENOENT)
-                    return WriteResult::failure(file.path, QStringLiteral("a symbolic link to a file that does not exist"), ENOENT);
+                    return WriteResult::failure(file.path, QStringLiteral("a symbolic link to a file that does not exist"));
                 return failedWithError(file.path, errno);
             }
             file.target = resolved;

@@ -386,7 +386,8 @@ int setPassword(const QString &dir, const QString &password, Console &c)
     const QString hash = hashPassword(password);
     if (hash.isEmpty())
         return fail(c, QStringLiteral("hashing the password failed (out of memory?); nothing was written"));
-    // Readable by its owner only: even a hash is no one else's business.
+    // Readable by its owner only: a hash can be attacked offline by anyone
+    // who can read it.
     if (const WriteResult written = FieldFile::save(files.passwordPath(), hash, 0600); !written)
         return failWrite(c, written);
     c.out << "password set: " << QDir::toNativeSeparators(files.passwordPath())

@@ -73,7 +73,8 @@ const CommandHelp CommandHelps[] = {
      "  weekday <TAB> index <TAB> role <TAB> text\n"
      "weekday 1..7 (Sunday = 1), index 0..54, role a caption such as\n"
      "\"起床号 时间1\", \"音乐一 时间\" or \"新闻五 文件\", text the rest of the line.\n"
-     "A field that cannot be read is left out and reported (exit 1).\n"},
+     "A field that cannot be read is left out and reported (exit 1), and so\n"
+     "is output that cannot be written (a full disk).\n"},
     {"import",
      "Usage: corvanectl [--dir DIR] import FILE|-\n"
      "\n"

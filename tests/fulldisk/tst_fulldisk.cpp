@@ -128,6 +128,8 @@ private slots:
     void writer_diskFull_saysSoAndChangesNothing_data();
     void writer_diskFull_saysSoAndChangesNothing();
     void windowSave_diskFull_staysOpen_savesOnceThereIsRoom();
+    void ctlOutput_toFullDisk_exitsOne_data();
+    void ctlOutput_toFullDisk_exitsOne();
 };
 
 void tst_FullDisk::initTestCase()
@@ -301,6 +303,40 @@ void tst_FullDisk::windowSave_diskFull_staysOpen_savesOnceThereIsRoom()
     for (int i = 45; i <= 54; ++i)
         QVERIFY(QFileInfo::exists(files.fieldPath(i, 2)));
     QCOMPARE(FieldFile::load(files.fieldPath(47, 2)), std::optional<QString>(QStringLiteral("D:\\音乐\\进行曲.mp3")));
+}
+
+void tst_FullDisk::ctlOutput_toFullDisk_exitsOne_data()
+{
+    QTest::addColumn<qint64>("leaveFree");
+    QTest::newRow("full before") << qint64(0);
+    QTest::newRow("full during") << qint64(4096);
+}
+
+void tst_FullDisk::ctlOutput_toFullDisk_exitsOne()
+{
+    // corvanectl export > week.tsv: a cut-off export must not look whole.
+    QFETCH(qint64, leaveFree);
+    SmallFileSystem fs;
+    QTemporaryDir data; // on the ordinary disk
+    ScheduleTable table;
+    for (int i = 0; i < ScheduleTable::FieldCount; ++i)
+        table.setField(i, QStringLiteral("D:\\音乐\\第%1首进行曲.mp3").arg(i));
+    const ScheduleFiles files(data.path());
+    QVERIFY(files.createSetupDir());
+    for (int day = 1; day <= 7; ++day)
+        QVERIFY(files.saveFields(table, 0, ScheduleTable::FieldCount - 1, day));
+
+    QVERIFY(fs.fill(leaveFree));
+    QProcess p;
+    p.setStandardOutputFile(fs.dir() + QStringLiteral("/week.tsv"));
+    p.start(qEnvironmentVariable("CORVANE_BINARY_DIR") + QStringLiteral("/bin/corvanectl"),
+            {QStringLiteral("--dir"), data.path(), QStringLiteral("export")});
+    QVERIFY(p.waitForFinished(60000));
+    fs.unfill();
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
+             QStringLiteral("corvanectl: cannot write to standard output: no space left on device\n"));
 }
 
 QTEST_MAIN(tst_FullDisk)

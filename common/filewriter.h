@@ -53,9 +53,15 @@ private:
 //  2. only when every file is written are they renamed over their targets,
 //     and the folders synced; should a rename fail, those before it are
 //     put back (the old file is kept under the temporary name until the
-//     end, by an atomic exchange);
+//     end, by an atomic exchange; a file system that cannot exchange, such
+//     as FAT, gets a plain rename, which cannot be undone);
 //  3. on any failure every temporary file is removed and the result names
 //     the first file that failed and why.
+//
+// Temporary files are hidden, beside their target: ".NAME.tmp-XXXXXXXX".
+// commit() waits for the disk: a 45-file save takes some tens of
+// milliseconds (bench_save). The new file is a new inode, so other hard
+// links to the old one keep the old content.
 //
 // A target that exists keeps its permissions (and, written by root, its
 // owner); a new file gets `mode`, or 0666 less the umask. An explicit

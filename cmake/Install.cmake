@@ -66,7 +66,7 @@ set(CORVANE_ICON_SIZES 32 48 64 128 256)
 list(JOIN CORVANE_ICON_SIZES ", " icon_size_text)
 set(icon_outputs)
 add_executable(corvane_iconscale ${CORVANE_PACKAGING_DIR}/iconscale.cpp)
-target_link_libraries(corvane_iconscale PRIVATE corvane_images Qt6::Gui)
+target_link_libraries(corvane_iconscale PRIVATE corvane_images corvane_common Qt6::Gui)
 set_target_properties(corvane_iconscale PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CORVANE_PACKAGING_GEN})
 foreach(app corvane quenlix)

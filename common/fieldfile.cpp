@@ -1,10 +1,9 @@
 #include "fieldfile.h"
 
+#include "filereader.h"
 #include "gbk.h"
 #include "rtfreader.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace corvane {
@@ -159,33 +158,52 @@ std::optional<QString> FieldFile::read(QIODevice &device)
 
 std::optional<QString> FieldFile::load(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    LoadResult result = examine(path);
+    if (result.status != LoadResult::Loaded)
         return std::nullopt;
-    if (file.size() > MaxSize)
-        return std::nullopt;
-    std::optional<QString> text = read(file);
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return text;
+    return std::move(result.text);
 }
 
-bool FieldFile::save(const QString &path, const QString &text)
+FieldFile::LoadResult FieldFile::examine(const QString &path)
+{
+    LoadResult result;
+    const ReadResult file = readSmallFile(path, MaxSize);
+    if (file.status == ReadResult::Missing)
+        return result;
+    result.status = LoadResult::Unreadable;
+    if (file.status == ReadResult::Failed) {
+        result.reason = file.reason;
+        return result;
+    }
+    std::optional<QString> text = parse(file.bytes);
+    if (!text) {
+        result.reason = QStringLiteral("not a readable field file (a damaged or cut-short RTF document)");
+        return result;
+    }
+    result.status = LoadResult::Loaded;
+    result.text = std::move(*text);
+    return result;
+}
+
+WriteResult FieldFile::save(const QString &path, const QString &text, std::optional<mode_t> mode)
+{
+    FileWriter writer;
+    if (WriteResult staged = stage(writer, path, text, mode); !staged)
+        return staged;
+    return writer.commit();
+}
+
+WriteResult FieldFile::stage(FileWriter &writer, const QString &path, const QString &text,
+                             std::optional<mode_t> mode)
 {
     const QByteArray document = toRtf(text);
     // A document that load() would refuse is not written at all.
-    if (document.size() > MaxSize)
-        return false;
-    // QSaveFile writes a temporary file beside the target and renames it
-    // over the target only when everything was written.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(document) != document.size()) {
-        file.cancelWriting();
-        return false;
+    if (document.size() > MaxSize) {
+        return WriteResult::failure(path, QStringLiteral("the text is too long for a field file (over %1 bytes)")
+                                              .arg(MaxSize));
     }
-    return file.commit();
+    writer.add(path, document, mode);
+    return {};
 }
 
 } // namespace corvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filewriter.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QIODevice>
@@ -34,10 +36,36 @@ public:
     static std::optional<QString> parse(const QByteArray &bytes);
 
     static std::optional<QString> read(QIODevice &device);
+    // The text of the file, or nullopt when it is missing or cannot be read
+    // (see examine()).
     static std::optional<QString> load(const QString &path);
 
-    // Writes atomically: the old file stays whole until the new one is.
-    static bool save(const QString &path, const QString &text);
+    // A load that says what went wrong.
+    struct LoadResult
+    {
+        enum Status {
+            Loaded,
+            Missing,
+            Unreadable,
+        };
+        Status status = Missing;
+        QString text;   // Loaded
+        QString reason; // Unreadable: why, in plain words
+    };
+    // Loads without ever blocking: only a regular file (or a link to one)
+    // is read; a FIFO, a device or a folder in its place is Unreadable.
+    static LoadResult examine(const QString &path);
+
+    // Writes the document for `text` through FileWriter: the old file stays
+    // byte for byte as it was unless the new one is complete on disk. A
+    // text whose document would be larger than MaxSize is not written.
+    // `mode` as for FileWriter::add.
+    static WriteResult save(const QString &path, const QString &text,
+                            std::optional<mode_t> mode = std::nullopt);
+    // Adds the document for `text` to a write of several files. Fails,
+    // adding nothing, when the document would be larger than MaxSize.
+    static WriteResult stage(FileWriter &writer, const QString &path, const QString &text,
+                             std::optional<mode_t> mode = std::nullopt);
 };
 
 } // namespace corvane

@@ -10,6 +10,7 @@
 #include "mediabackend.h"
 #include "mediaplayer.h"
 #include "messageboxconfirmation.h"
+#include "messageboxnotice.h"
 #include "primaryscreen.h"
 #include "qtfiledialog.h"
 #include "recorderwindows.h"
@@ -38,13 +39,14 @@ int main(int argc, char *argv[])
     corvane::MediaPlayer player;
     corvane::QtFileDialog fileDialog;
     corvane::MessageBoxConfirmation confirmation;
+    corvane::MessageBoxNotice notice;
     corvane::PrimaryScreen screen;
 
     // Declared before the splash so it outlives the splash's hand-over call.
     std::unique_ptr<corvane::system> window;
     corvane::logo splash(clock, screen, [&](const QString &caption) {
         window = std::make_unique<corvane::system>(
-            clock, player, fileDialog, confirmation,
+            clock, player, fileDialog, confirmation, notice,
             [&window] { corvane::showRecorderWindow(window->startDir(), window.get()); },
             [&window] { corvane::frmAbout::open(window.get()); });
         window->setWindowIcon(corvane::programIcon());

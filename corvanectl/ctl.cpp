@@ -3,6 +3,7 @@
 #include "autostart.h"
 #include "fieldfile.h"
 #include "fieldstore.h"
+#include "filewriter.h"
 #include "passwordcheck.h"
 #include "schedulecheck.h"
 #include "schedulefiles.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -73,7 +73,8 @@ const CommandHelp CommandHelps[] = {
      "  weekday <TAB> index <TAB> role <TAB> text\n"
      "weekday 1..7 (Sunday = 1), index 0..54, role a caption such as\n"
      "\"起床号 时间1\", \"音乐一 时间\" or \"新闻五 文件\", text the rest of the line.\n"
-     "A field that cannot be read is left out and reported (exit 1).\n"},
+     "A field that cannot be read is left out and reported (exit 1), and so\n"
+     "is output that cannot be written (a full disk).\n"},
     {"import",
      "Usage: corvanectl [--dir DIR] import FILE|-\n"
      "\n"
@@ -84,13 +85,15 @@ const CommandHelp CommandHelps[] = {
      "index (so a row moved to the wrong index is caught; an empty role is\n"
      "accepted). One bad row and nothing is written; each bad row is reported\n"
      "as FILE:LINE. Blank lines and lines starting with # are skipped.\n"
-     "The new files are written in full before any old one is replaced.\n"},
+     "The new files are written in full before any old one is replaced: when\n"
+     "one cannot be written (a full disk, say), nothing is changed.\n"},
     {"copy-day",
      "Usage: corvanectl [--dir DIR] copy-day FROM TO...\n"
      "\n"
      "Copies all 55 fields of weekday FROM to each weekday TO. A field of FROM\n"
      "whose file is missing is copied as \"未设定\". Nothing is written when a\n"
-     "file of FROM cannot be read.\n"
+     "file of FROM cannot be read, and nothing is changed when one of the new\n"
+     "files cannot be written.\n"
      "Example: corvanectl copy-day mon tue wed thu fri\n"},
     {"check",
      "Usage: corvanectl [--dir DIR] check [--day D]\n"
@@ -102,6 +105,8 @@ const CommandHelp CommandHelps[] = {
      "    紧急集合号.mp3)\n"
      "  - several items set for the same second, of which only one is heard\n"
      "  - field files that cannot be read\n"
+     "  - a password file that cannot be used (not a regular file, damaged,\n"
+     "    empty, not a valid hash), which keeps manual mode locked\n"
      "Exit status 0 when nothing was found, 1 when something was.\n"},
     {"password",
      "Usage: corvanectl [--dir DIR] password [--stdin]\n"
@@ -109,8 +114,9 @@ const CommandHelp CommandHelps[] = {
      "Sets the password that unlocks manual play in corvane. Asks for it twice\n"
      "without echo, or reads one line from standard input with --stdin. Writes\n"
      "DIR/setup/passwordfile.dat holding an Argon2id hash of the password, never\n"
-     "the password itself. corvane reads it at its next start. To have no\n"
-     "password, delete that file.\n"},
+     "the password itself, readable by its owner only (mode 0600). corvane\n"
+     "reads it at its next start. To have no password, delete that file; a\n"
+     "file that is there but cannot be used keeps manual mode locked.\n"},
     {"autostart",
      "Usage: corvanectl [--dir DIR] autostart on|off|status\n"
      "\n"
@@ -127,7 +133,8 @@ const CommandHelp CommandHelps[] = {
      "\n"
      "read   prints the text of the field file FILE as UTF-8, followed by a\n"
      "       newline; exit 1 with a message when it cannot be read\n"
-     "write  writes TEXT to FILE as a field file (replacing it in one step)\n"
+     "write  writes TEXT to FILE as a field file (replacing it in one step;\n"
+     "       when it cannot be written, FILE stays as it was)\n"
      "FILE is taken relative to the current folder, not --dir.\n"},
 };
 
@@ -220,6 +227,11 @@ int fail(Console &c, const QString &message)
     return Failed;
 }
 
+int failWrite(Console &c, const WriteResult &result)
+{
+    return fail(c, writeFailureText(result));
+}
+
 bool existingDir(const QString &dir, Console &c)
 {
     if (QFileInfo(dir).isDir())
@@ -232,20 +244,19 @@ bool existingDir(const QString &dir, Console &c)
 
 int fieldfileRead(const QString &file, Console &c)
 {
-    const std::optional<QString> text = FieldFile::load(file);
-    if (!text) {
-        if (!QFileInfo::exists(file))
-            return fail(c, QStringLiteral("%1: no such file").arg(file));
-        return fail(c, QStringLiteral("%1: cannot be read as a field file").arg(file));
-    }
-    c.out << *text << '\n';
+    const FieldFile::LoadResult field = FieldFile::examine(file);
+    if (field.status == FieldFile::LoadResult::Missing)
+        return fail(c, QStringLiteral("%1: no such file").arg(file));
+    if (field.status == FieldFile::LoadResult::Unreadable)
+        return fail(c, QStringLiteral("%1: cannot be read as a field file: %2").arg(file, field.reason));
+    c.out << field.text << '\n';
     return Ok;
 }
 
 int fieldfileWrite(const QString &file, const QString &text, Console &c)
 {
-    if (!FieldFile::save(file, text))
-        return fail(c, QStringLiteral("%1: cannot be written; the old file, if any, is unchanged").arg(file));
+    if (const WriteResult written = FieldFile::save(file, text); !written)
+        return failWrite(c, written);
     return Ok;
 }
 
@@ -317,9 +328,8 @@ int importTsv(const QString &dir, QIODevice &input, const QString &inputName, Co
             c.err << inputName << ':' << e.line << ": " << e.message << '\n';
         return fail(c, QStringLiteral("%1 bad row(s); nothing was imported").arg(errors.size()));
     }
-    QString error;
-    if (!writeFields(ScheduleFiles(dir), rows, error))
-        return fail(c, error);
+    if (const WriteResult written = writeFields(ScheduleFiles(dir), rows); !written)
+        return failWrite(c, written);
     c.out << "imported " << rows.size() << " field(s) into " << QDir::toNativeSeparators(ScheduleFiles(dir).setupDir())
           << '\n';
     return Ok;
@@ -347,9 +357,8 @@ int copyDay(const QString &dir, int from, const QList<int> &to, Console &c)
             values.append({day, i, table.field(i)});
         targets << dayLabel(day);
     }
-    QString error;
-    if (!writeFields(files, values, error))
-        return fail(c, error);
+    if (const WriteResult written = writeFields(files, values); !written)
+        return failWrite(c, written);
     c.out << "copied the 55 fields of " << dayLabel(from) << " to "
           << (targets.isEmpty() ? QStringLiteral("no day") : targets.join(QStringLiteral(", "))) << '\n';
     return Ok;
@@ -378,8 +387,10 @@ int setPassword(const QString &dir, const QString &password, Console &c)
     const QString hash = hashPassword(password);
     if (hash.isEmpty())
         return fail(c, QStringLiteral("hashing the password failed (out of memory?); nothing was written"));
-    if (!FieldFile::save(files.passwordPath(), hash))
-        return fail(c, QStringLiteral("%1 cannot be written; the old password stays").arg(files.passwordPath()));
+    // Readable by its owner only: a hash can be attacked offline by anyone
+    // who can read it.
+    if (const WriteResult written = FieldFile::save(files.passwordPath(), hash, 0600); !written)
+        return failWrite(c, written);
     c.out << "password set: " << QDir::toNativeSeparators(files.passwordPath())
           << " holds its Argon2id hash; corvane uses it from its next start\n";
     return Ok;
@@ -403,9 +414,8 @@ int autostart(const QString &action, const QString &configHome, const QString &d
         const QByteArray entry = Autostart::entry(dataDir);
         if (entry.isEmpty())
             return fail(c, QStringLiteral("a data folder with a line break cannot be started from an autostart entry"));
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(entry) < 0 || !file.commit())
-            return fail(c, QStringLiteral("cannot write %1").arg(path));
+        if (const WriteResult written = writeFile(path, entry); !written)
+            return failWrite(c, written);
         c.out << "autostart on: wrote " << path << "; " << Autostart::launcherName()
               << " starts corvane at the next login in "
               << (dataDir.isEmpty() ? QStringLiteral("the user's data folder (~/Corvane)") : dataDir) << '\n';

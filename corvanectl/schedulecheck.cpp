@@ -81,6 +81,19 @@ void checkDay(const QString &dir, int weekday, QStringList &findings)
                         .arg(names.join(QStringLiteral(", ")), heard);
     }
 }
+// A password file that is there but cannot be used keeps manual mode
+// locked, which the duty room only finds out when it needs it.
+void checkPasswordFile(const QString &dir, QStringList &findings)
+{
+    const ScheduleFiles files(dir);
+    const StoredPassword stored = files.readPassword();
+    if (stored.status != StoredPassword::Unusable)
+        return;
+    findings << QStringLiteral("password: %1 cannot be used (%2), so manual mode stays locked; "
+                               "set the password again with corvanectl password, or delete the "
+                               "file to have none")
+                    .arg(QDir::toNativeSeparators(files.passwordPath()), stored.reason);
+}
 } // namespace
 
 QStringList checkSchedule(const QString &dir, const QList<int> &weekdays)
@@ -94,6 +107,7 @@ QStringList checkSchedule(const QString &dir, const QList<int> &weekdays)
         if (!QFileInfo(QDir(dir), name).isFile())
             findings << QStringLiteral("folder: the bugle-call file \"%1\" is missing from %2").arg(name, dir);
     }
+    checkPasswordFile(dir, findings);
     for (int weekday : weekdays)
         checkDay(dir, weekday, findings);
     return findings;

@@ -12,7 +12,9 @@ namespace corvane::ctl {
 // - bugle-call files missing from `dir`;
 // - seconds for which more than one item is set: the matcher opens them one
 //   after the other (or skips all but one), so only the last is heard;
-// - field files that exist but cannot be read.
+// - field files that exist but cannot be read;
+// - a password file that exists but cannot be used (manual mode stays
+//   locked).
 // One line of text per finding, for the weekdays given; empty when all is
 // well.
 QStringList checkSchedule(const QString &dir, const QList<int> &weekdays);

@@ -408,7 +408,7 @@ private slots:
         {
             FileSizeLimit limit(before.size() + 1000);
             QVERIFY(limit.active());
-            saved = FieldFile::save(path, newText);
+            saved = FieldFile::save(path, newText).ok();
         }
         QVERIFY(!saved);
         QCOMPARE(readBytes(path), before);

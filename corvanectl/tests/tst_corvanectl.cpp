@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace corvane;
 using namespace corvane::ctltest;
 
@@ -79,6 +81,8 @@ private slots:
     void fieldfile_writeThenReadThroughTheProgram();
     void fieldfile_readFailureExitsOne_data();
     void fieldfile_readFailureExitsOne();
+    void check_reportsUnusablePasswordFile_data();
+    void check_reportsUnusablePasswordFile();
     void autostart_onStatusOffRoundTrip();
     void autostart_defaultsToHomeConfigAndHonoursDir();
     void help_forTheToolAndEachCommand_data();
@@ -433,7 +437,9 @@ void TestCorvanectl::fieldfile_readFailureExitsOne_data()
     QTest::newRow("missing file") << QStringLiteral("missing");
     QTest::newRow("file over 1 MiB") << QStringLiteral("huge");
     QTest::newRow("a folder") << QStringLiteral("folder");
+    QTest::newRow("a FIFO, refused without waiting for a writer") << QStringLiteral("fifo");
     QTest::newRow("write into a missing folder") << QStringLiteral("write");
+    QTest::newRow("write over a FIFO") << QStringLiteral("write fifo");
 }
 
 void TestCorvanectl::fieldfile_readFailureExitsOne()
@@ -448,10 +454,71 @@ void TestCorvanectl::fieldfile_readFailureExitsOne()
         QVERIFY(QDir().mkdir(file));
     if (what == QLatin1String("write"))
         args = {QStringLiteral("fieldfile"), QStringLiteral("write"), dir.filePath(QStringLiteral("no/f.time")), QStringLiteral("x")};
+    if (what.endsWith(QLatin1String("fifo")))
+        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0644) == 0);
+    if (what == QLatin1String("write fifo"))
+        args = {QStringLiteral("fieldfile"), QStringLiteral("write"), file, QStringLiteral("x")};
     const Result r = runProgram(args);
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.out, QString());
     QVERIFY2(r.err.startsWith(QStringLiteral("corvanectl: ")), qPrintable(r.err));
+    if (what.endsWith(QLatin1String("fifo"))) {
+        QVERIFY2(r.err.contains(file + QStringLiteral(": ")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("not a regular file but a FIFO")), qPrintable(r.err));
+        QVERIFY(QFileInfo(file).exists() && !QFileInfo(file).isFile());
+    }
+    if (what.startsWith(QLatin1String("write")))
+        QVERIFY2(r.err.endsWith(QStringLiteral("; nothing was changed\n")), qPrintable(r.err));
+}
+
+void TestCorvanectl::check_reportsUnusablePasswordFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("finding"); // empty: none
+    QTest::newRow("no password file") << "none" << QString();
+    QTest::newRow("hash written by the password command") << "hash" << QString();
+    QTest::newRow("plain password") << "plain" << QString();
+    QTest::newRow("empty file") << "empty" << "(the file is empty)";
+    QTest::newRow("junk") << "junk" << "(it holds characters no one can type";
+    QTest::newRow("damaged hash") << "cut hash" << "(it holds no valid Argon2id hash)";
+    QTest::newRow("FIFO") << "fifo" << "(not a regular file but a FIFO (named pipe))";
+}
+
+void TestCorvanectl::check_reportsUnusablePasswordFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, finding);
+    QTemporaryDir dir;
+    addBugleFiles(dir.path());
+    const ScheduleFiles files(dir.path());
+    files.createSetupDir();
+    const QString path = files.passwordPath();
+    if (kind == QLatin1String("hash")) {
+        QCOMPARE(runCtl(dirArgs(dir.path(), {QStringLiteral("password"), QStringLiteral("--stdin")}), "口令\n").exitCode, 0);
+    } else if (kind == QLatin1String("plain")) {
+        touch(path, "口令\n");
+    } else if (kind == QLatin1String("empty")) {
+        touch(path, QByteArray());
+    } else if (kind == QLatin1String("junk")) {
+        touch(path, QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10));
+    } else if (kind == QLatin1String("cut hash")) {
+        QCOMPARE(runCtl(dirArgs(dir.path(), {QStringLiteral("password"), QStringLiteral("--stdin")}), "口令\n").exitCode, 0);
+        const QString hash = FieldFile::load(path).value_or(QString());
+        QVERIFY(FieldFile::save(path, hash.left(hash.size() - 10)));
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    }
+
+    const Result r = runProgram(dirArgs(dir.path(), {QStringLiteral("check")}));
+    if (finding.isEmpty()) {
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("no problems found\n"));
+        return;
+    }
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.out.startsWith(QStringLiteral("password: %1 cannot be used %2").arg(path, finding)), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("manual mode stays locked")), qPrintable(r.out));
+    QVERIFY2(r.out.endsWith(QStringLiteral("1 problem(s) found\n")), qPrintable(r.out));
 }
 
 void TestCorvanectl::autostart_onStatusOffRoundTrip()

@@ -6,7 +6,9 @@
 #include "confirmation.h"
 #include "images.h"
 #include "manualplay.h"
+#include "notice.h"
 #include "player.h"
+#include "savemessage.h"
 #include "schedulefiles.h"
 #include "systemlayout.h"
 #include "twips.h"
@@ -53,13 +55,15 @@ const QColor UnusableTimeBase(255, 200, 200);
 } // namespace
 
 system::system(Clock &clock, Player &player, FileDialog &fileDialog, Confirmation &confirmation,
-               std::function<void()> showRecorder, std::function<void()> showAbout, QWidget *parent)
+               Notice &notice, std::function<void()> showRecorder, std::function<void()> showAbout,
+               QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                               | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                               | Qt::WindowCloseButtonHint)
     , Timer1(clock)
     , m_player(player)
     , m_confirmation(confirmation)
+    , m_notice(notice)
     , m_showRecorder(std::move(showRecorder))
     , m_showAbout(std::move(showAbout))
     , m_runner(m_table, player)
@@ -214,8 +218,9 @@ void system::Form_Load()
     Form_Resize();
     files().loadDay(m_table, TableWeekday.toInt());
     showTable();
-    RichTextBox2 = files().readPassword();
-    m_passwordCheck.setStored(RichTextBox2);
+    const StoredPassword password = files().readPassword();
+    RichTextBox2 = password.text;
+    m_passwordCheck.setStored(password);
     for (int n = 1; n <= 17; ++n)
         label(n)->setEnabled(false);
     Command1->setEnabled(false);
@@ -302,24 +307,37 @@ void system::Command2_Click()
     setOuterHeight(systemlayout::CollapsedHeight);
 }
 
+// Both saves write their fields as one write: all files or none. When it
+// fails the operator is told which file and why, and the panel stays as it
+// was, open with the table as typed and the button enabled, so the save
+// can be pressed again once the cause is gone (or the panel cancelled).
 void system::Command3_Click()
 {
     m_table.fillEmptyFields();
     showTable();
+    const WriteResult saved =
+        files().saveFields(m_table, 0, ScheduleTable::TimeFieldCount - 1, TableWeekday.toInt());
+    if (!saved) {
+        m_notice.tell(saveFailedMessage(Command3->text(), saved));
+        return;
+    }
     setOuterHeight(systemlayout::CollapsedHeight);
     setTimesEditable(false);
     Command3->setEnabled(false);
-    files().saveFields(m_table, 0, ScheduleTable::TimeFieldCount - 1, TableWeekday.toInt());
 }
 
 void system::Command4_Click()
 {
     m_table.fillEmptyFields();
     showTable();
+    const WriteResult saved = files().saveFields(m_table, ScheduleTable::FirstMusicPath,
+                                                 ScheduleTable::FieldCount - 1, TableWeekday.toInt());
+    if (!saved) {
+        m_notice.tell(saveFailedMessage(Command4->text(), saved));
+        return;
+    }
     Command4->setEnabled(false);
     setOuterHeight(systemlayout::CollapsedHeight);
-    files().saveFields(m_table, ScheduleTable::FirstMusicPath, ScheduleTable::FieldCount - 1,
-                       TableWeekday.toInt());
 }
 
 void system::List1_Click()

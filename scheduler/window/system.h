@@ -23,6 +23,7 @@ class ClickLabel;
 class Clock;
 class Confirmation;
 class FileDialog;
+class Notice;
 class Player;
 class ScheduleFiles;
 
@@ -38,10 +39,11 @@ class system : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Runs the start-up sequence ("load") and starts the clock.
+    // Runs the start-up sequence ("load") and starts the clock. `notice`
+    // tells the operator when a save failed.
     system(Clock &clock, Player &player, FileDialog &fileDialog, Confirmation &confirmation,
-           std::function<void()> showRecorder = {}, std::function<void()> showAbout = {},
-           QWidget *parent = nullptr);
+           Notice &notice, std::function<void()> showRecorder = {},
+           std::function<void()> showAbout = {}, QWidget *parent = nullptr);
     ~system() override;
 
     const ScheduleTable &table() const { return m_table; }
@@ -117,6 +119,7 @@ private:
 
     Player &m_player;
     Confirmation &m_confirmation;
+    Notice &m_notice;
     std::function<void()> m_showRecorder;
     std::function<void()> m_showAbout;
 

@@ -3,11 +3,13 @@
 // button), taken on the current display. Run by tools/screenshots.sh under a
 // private Xvfb.
 #include "clock.h"
+#include "filewriter.h"
 #include "frmabout.h"
 #include "logo.h"
 #include "primaryscreen.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -33,8 +35,14 @@ void settle(int ms = 400)
 
 bool save(const QPixmap &pixmap, const QString &path)
 {
-    if (pixmap.isNull() || !pixmap.save(path)) {
-        std::fprintf(stderr, "corvane_shots: could not write %s\n", qPrintable(path));
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (pixmap.isNull() || !buffer.open(QIODevice::WriteOnly) || !pixmap.save(&buffer, "PNG")) {
+        std::fprintf(stderr, "corvane_shots: could not make %s\n", qPrintable(path));
+        return false;
+    }
+    if (const WriteResult written = writeFile(path, png); !written) {
+        std::fprintf(stderr, "corvane_shots: %s\n", qPrintable(written.message()));
         return false;
     }
     std::printf("corvane_shots: %s (%dx%d)\n", qPrintable(path), pixmap.width(), pixmap.height());

@@ -3,6 +3,7 @@
 #include "fakes.h"
 #include "fieldfile.h"
 #include "messageboxconfirmation.h"
+#include "messageboxnotice.h"
 #include "passwordcheck.h"
 #include "schedulefiles.h"
 #include "system.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 using namespace corvane;
@@ -47,7 +49,7 @@ struct Fixture
     void start()
     {
         window = std::make_unique<corvane::system>(
-            clock, player, fileDialog, confirmation, [this] { ++recorderShown; },
+            clock, player, fileDialog, confirmation, notice, [this] { ++recorderShown; },
             [this] { ++aboutShown; });
     }
     ScheduleFiles files() const { return ScheduleFiles(dir.path()); }
@@ -74,6 +76,7 @@ struct Fixture
     FakePlayer player;
     FakeFileDialog fileDialog;
     FakeConfirmation confirmation;
+    FakeNotice notice;
     int recorderShown = 0;
     int aboutShown = 0;
     std::unique_ptr<corvane::system> window;
@@ -114,6 +117,9 @@ private slots:
     void panelStates();
     void saveTimeTable_ofAnotherWeekday_writesItsTimeFieldsOnly();
     void saveMusicTable_fillsEmptyTimesInMemoryOnly();
+    void saveFailure_toldOnce_panelStaysOpen_retrySaves_data();
+    void saveFailure_toldOnce_panelStaysOpen_retrySaves();
+    void saveFailure_realMessageBox_titledAndWarning();
     void weekdaySelector_mixesWeekdaysAndSwitchesLiveTable();
     void edits_inForceForMatcher_data();
     void edits_inForceForMatcher();
@@ -404,6 +410,101 @@ void tst_System::saveMusicTable_fillsEmptyTimesInMemoryOnly()
     QCOMPARE(FieldFile::load(f.setupPath("timer50_2.time")), std::optional<QString>("/news/n.mp3"));
 }
 
+void tst_System::saveFailure_toldOnce_panelStaysOpen_retrySaves_data()
+{
+    QTest::addColumn<bool>("timeTable");
+    QTest::addColumn<int>("typedField");
+    QTest::addColumn<int>("blockedField");
+    QTest::newRow("存储时间表") << true << 3 << 30;
+    QTest::newRow("存储音乐表") << false << 47 << 52;
+}
+
+void tst_System::saveFailure_toldOnce_panelStaysOpen_retrySaves()
+{
+    QFETCH(bool, timeTable);
+    QFETCH(int, typedField);
+    QFETCH(int, blockedField);
+    Fixture f; // Monday
+    f.window->show();
+    // A folder where one of the files goes: that file cannot be written,
+    // so none of the others may be either.
+    const QString blocked = f.setupPath(QStringLiteral("timer%1_2.time").arg(blockedField));
+    QVERIFY(QDir().mkdir(blocked));
+    QPushButton *save = timeTable ? f.window->Command3 : f.window->Command4;
+    if (timeTable)
+        f.window->setupfhtime->trigger();
+    else
+        f.window->setupmuiscpath->trigger();
+    f.typeInto(typedField, QStringLiteral("06:45:00"));
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(f.notice.messages.size(), 1);
+    const QString message = f.notice.messages.constFirst();
+    QVERIFY2(message.contains(save->text()), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(blocked)), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("not a regular file but a folder")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("磁盘上的文件都没有改动")), qPrintable(message));
+    QVERIFY(f.setupFiles().isEmpty());
+    // Nothing typed is lost and the panel is as it was: the operator can
+    // press the button again.
+    QCOMPARE(f.window->table().field(typedField), QStringLiteral("06:45:00"));
+    QCOMPARE(f.field(typedField)->text(), QStringLiteral("06:45:00"));
+    QCOMPARE(f.window->outerHeightTwips(), systemlayout::ExpandedHeight);
+    QVERIFY(save->isEnabled());
+    QCOMPARE(f.window->table().timesEditable(), timeTable);
+
+    QVERIFY(QDir().rmdir(blocked));
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(f.notice.messages.size(), 1);
+    QCOMPARE(f.setupFiles(), timeTable ? fieldFileNames(0, 44, 2) : fieldFileNames(45, 54, 2));
+    QCOMPARE(FieldFile::load(f.setupPath(QStringLiteral("timer%1_2.time").arg(typedField))),
+             std::optional<QString>(QStringLiteral("06:45:00")));
+    QCOMPARE(f.window->outerHeightTwips(), systemlayout::CollapsedHeight);
+    QVERIFY(!save->isEnabled());
+    QVERIFY(!f.window->table().timesEditable());
+}
+
+void tst_System::saveFailure_realMessageBox_titledAndWarning()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir::setCurrent(dir.path()));
+    VirtualClock clock(Monday8);
+    FakePlayer player;
+    FakeFileDialog fileDialog;
+    FakeConfirmation confirmation;
+    MessageBoxNotice notice;
+    corvane::system window(clock, player, fileDialog, confirmation, notice);
+    window.show();
+    QVERIFY(QDir().mkdir(dir.path() + QStringLiteral("/setup/timer50_2.time")));
+    window.setupmuiscpath->trigger();
+
+    int boxes = 0;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    std::function<void()> answer = [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(10, this, answer);
+            return;
+        }
+        ++boxes;
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        box->button(QMessageBox::Ok)->click();
+    };
+    QTimer::singleShot(0, this, answer);
+    QTest::mouseClick(window.Command4, Qt::LeftButton); // returns once the box is closed
+    QCOMPARE(boxes, 1);
+    QCOMPARE(title, QStringLiteral("Corvane"));
+    QCOMPARE(icon, QMessageBox::Warning);
+    QVERIFY2(text.startsWith(QStringLiteral("“存储音乐表”没有成功。")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("timer50_2.time")), qPrintable(text));
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(window.Command4->isEnabled());
+}
+
 void tst_System::weekdaySelector_mixesWeekdaysAndSwitchesLiveTable()
 {
     Fixture f(Monday8, false);
@@ -683,7 +784,8 @@ void tst_System::clockRuns_whileConfirmationIsOpen()
     FakePlayer player;
     FakeFileDialog fileDialog;
     MessageBoxConfirmation confirmation;
-    corvane::system window(clock, player, fileDialog, confirmation);
+    MessageBoxNotice notice;
+    corvane::system window(clock, player, fileDialog, confirmation, notice);
     window.show();
     window.setupfhtime->trigger();
     window.RichTextBox1[1]->setText(QStringLiteral("08:00:01"));

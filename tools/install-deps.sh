@@ -27,9 +27,20 @@ if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
 fi
 
+# A package counts as installed once it is unpacked and configured; one whose
+# triggers are still to run ("triggers-pending", "triggers-awaited", e.g.
+# while another apt is busy) works already, and asking apt for it then would
+# only fail on apt's lock.
+is_installed() {
+  case "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" in
+    installed | triggers-pending | triggers-awaited) return 0 ;;
+    *) return 1 ;;
+  esac
+}
+
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  if ! is_installed "$p"; then
     missing+=("$p")
   fi
 done

@@ -8,6 +8,8 @@ packages=(
   # build
   build-essential cmake make pkg-config git
   qt6-base-dev qt6-multimedia-dev libsodium-dev
+  # the player decodes the WAV files GStreamer cuts short (scheduler/player)
+  libsndfile1-dev
   # playback: WAV and MP3 (good), MIDI through fluidsynth (bad) and a GM soundfont
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   timgm6mb-soundfont

@@ -1,6 +1,7 @@
 #include "mediaplayer.h"
 
 #include "mediabackend.h"
+#include "mediapath.h"
 #include "playlist.h"
 
 #include <QAudio>
@@ -26,6 +27,11 @@ bool isPlayableEntry(const QString &entry, QString *reason)
 {
     if (isRemoteEntry(entry))
         return true;
+    if (isNetworkPath(entry)) {
+        *reason = QStringLiteral("a network path: mount the share and link it as a drive folder "
+                                 "(corvanectl check says how)");
+        return false;
+    }
     const QFileInfo info(entry);
     if (!info.exists()) {
         *reason = QStringLiteral("no such file");
@@ -114,7 +120,10 @@ void MediaPlayer::open(const QString &name)
     m_pending.clear();
     m_current.clear();
 
-    const QString path = name.isEmpty() ? QString() : QDir::current().absoluteFilePath(name);
+    // The current directory is the data folder: a bare name, a relative path
+    // with backslashes and a drive path "D:\..." are found there, ignoring
+    // letter case, as corvanectl check finds them; a URL stays a URL.
+    const QString path = resolveMediaPath(name, QDir::currentPath()).location;
     if (path.isEmpty()) {
         haltBackend();
         qCWarning(lcPlayer) << "open: empty file name";

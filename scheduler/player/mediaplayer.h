@@ -19,11 +19,13 @@ Q_DECLARE_LOGGING_CATEGORY(lcPlayer)
 // The player the programs use: Qt Multimedia (GStreamer backend) into the
 // default audio output, 6 dB below full volume, never muted, normal rate.
 //
-// open() plays a file at once, replacing whatever was loaded; a bare name is
-// taken from the current directory. MP3, WAV and MIDI play through the
-// backend; an M3U playlist is read here and its entries play one after
-// another, a missing or unplayable entry being skipped. stop() ends the
-// whole playlist.
+// open() plays a file at once, replacing whatever was loaded. The current
+// directory is the data folder: a bare name is taken from there, and so is a
+// drive path ("D:\a.mp3" from its folder "D"), letter case ignored where the
+// exact name is missing (resolveMediaPath); a URL plays as a URL. MP3, WAV
+// and MIDI play through the backend; an M3U playlist is read here and its
+// entries play one after another, a missing or unplayable entry being
+// skipped. stop() ends the whole playlist.
 //
 // Nothing here blocks the caller for long, shows a message or throws: a
 // missing or unplayable file, the placeholder "未设定" or a missing sound

@@ -113,6 +113,8 @@ bool wavNeedsDecoding(const WavHeader &header)
 {
     if (header.dataSize % 2 != 0)
         return true;
+    if (header.extensible && header.channels == 1)
+        return true;
     switch (header.format) {
     case kPcm:
     case kIeeeFloat:

@@ -38,6 +38,8 @@ std::optional<WavHeader> readWavHeader(const QString &path);
 // - a data chunk of odd size: wavparse plays silence (8-bit mono
 //   recordings, 24-bit mono with an odd sample count, u-law of odd length);
 // - IMA and MS ADPCM: playback stops at about half the length;
+// - mono WAVE_FORMAT_EXTENSIBLE (24-bit mono from sox, for one): its channel
+//   counts as front centre, which is spread over two speakers 6 dB down;
 // - any other coding but PCM, IEEE float, A-law, u-law and MPEG, which
 //   GStreamer has no decoder for in a WAV file and libsndfile reads (GSM
 //   6.10, G.721, ...).

@@ -158,6 +158,8 @@ void TestWavRepair::header_decidesWhatNeedsDecoding_data()
     QTest::newRow("8-bit mono, even length") << mono22 << QStringList{"-b", "8"} << "1000s" << 1 << false << false;
     QTest::newRow("8-bit mono, odd length") << mono22 << QStringList{"-b", "8"} << "1001s" << 1 << false << true;
     QTest::newRow("24-bit mono, odd sample count") << mono48 << QStringList{"-b", "24"} << "1001s" << 1 << true << true;
+    QTest::newRow("24-bit mono, EXTENSIBLE") << mono48 << QStringList{"-b", "24"} << "1000s" << 1 << true << true;
+    QTest::newRow("24-bit mono, plain") << mono48 << QStringList{"-b", "24", "-t", "wavpcm"} << "1000s" << 1 << false << false;
     QTest::newRow("24-bit stereo, EXTENSIBLE") << stereo48 << QStringList{"-b", "24"} << "1001s" << 1 << true << false;
     QTest::newRow("32-bit float") << mono48 << QStringList{"-e", "floating-point", "-b", "32"} << "1001s" << 3 << false << false;
     QTest::newRow("u-law, even length") << QStringList{"-r", "8000", "-c", "1"} << QStringList{"-e", "u-law"} << "1000s" << 7 << false << false;

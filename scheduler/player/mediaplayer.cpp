@@ -3,6 +3,7 @@
 #include "mediabackend.h"
 #include "mediapath.h"
 #include "playlist.h"
+#include "wavrepair.h"
 
 #include <QAudio>
 #include <QAudioDevice>
@@ -64,6 +65,7 @@ MediaPlayer::MediaPlayer(QObject *parent)
     m_output = new QAudioOutput(this);
     m_output->setVolume(outputVolume());
     m_output->setMuted(false);
+    m_wavRepair = new WavRepair(WavRepair::defaultCacheFolder(), this);
     makeBackend();
 
     auto *devices = new QMediaDevices(this);
@@ -182,8 +184,18 @@ void MediaPlayer::startEntry(const QString &entry)
     // cannot send anything stale either: it is disconnected at once.
     haltBackend();
     replaceBackend();
-    m_player->setSource(urlOf(entry));
-    m_player->play();
+    // A WAV file that GStreamer would cut short or play silent plays from a
+    // decoded copy, made off this thread the first time.
+    const auto play = [this, generation = m_generation](const QString &file) {
+        if (generation != m_generation)
+            return;
+        m_player->setSource(urlOf(file));
+        m_player->play();
+    };
+    if (isRemoteEntry(entry))
+        play(entry);
+    else
+        m_wavRepair->whenPlayable(entry, play);
     qCInfo(lcPlayer) << "playing" << entry;
     emit entryStarted(entry);
 }

@@ -12,6 +12,8 @@ class QMediaPlayer;
 
 namespace corvane {
 
+class WavRepair;
+
 // Failures and what plays; off unless enabled, e.g. with
 // QT_LOGGING_RULES="corvane.player*=true".
 Q_DECLARE_LOGGING_CATEGORY(lcPlayer)
@@ -76,6 +78,7 @@ private:
 
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_output = nullptr;
+    WavRepair *m_wavRepair = nullptr;
     QString m_current;
     QStringList m_pending;
     // Counts every start and stop, so a deferred step of an entry that was

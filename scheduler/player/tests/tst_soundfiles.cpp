@@ -1,7 +1,8 @@
 // The sound files a unit brings from its old PC, heard through the real
 // player on the test sound server: WAV files of every kind that recorders
-// and converters write play for their whole length at their level. The
-// fixtures are made here by sox.
+// and converters write play for their whole length at their level, and a
+// MIDI call sounds about as loud as an MP3 call. The fixtures are made here,
+// by sox, lame and a few lines of MIDI.
 #include "audiocapture.h"
 #include "mediafixtures.h"
 #include "mediaplayer.h"
@@ -37,6 +38,7 @@ private slots:
 
     void wav_heardForItsWholeLength_data();
     void wav_heardForItsWholeLength();
+    void midi_trumpetPeaksNearAnMp3AtFullScale();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -170,6 +172,27 @@ void TestSoundFiles::wav_heardForItsWholeLength()
     const double level = steadyLevels[steadyLevels.size() / 2];
     qInfo("tone at %.1f dBFS", level);
     QVERIFY2(qAbs(level - (-12.0)) <= 1.0, qPrintable(QStringLiteral("the tone played at %1 dBFS").arg(level)));
+}
+
+void TestSoundFiles::midi_trumpetPeaksNearAnMp3AtFullScale()
+{
+    QVERIFY(writeToneWav(path("full.wav"), {{1000.0, 1500, 1.0}}));
+    QString error;
+    QVERIFY2(encodeMp3(path("full.wav"), path("full.mp3"), &error), qPrintable(error));
+    // C5 on the General MIDI trumpet at full velocity.
+    QVERIFY(writeMidiNote(path("trumpet.mid"), 72, 56, 1500, 127));
+
+    qsizetype onset = playToEnd(path("full.mp3"), 1000.0, kToneDb);
+    QVERIFY2(onset >= 0, "the MP3 tone was not heard");
+    const double mp3Peak = peakDb(m_capture->span(onset + m_capture->msToFrames(200), onset + m_capture->msToFrames(1300)));
+
+    onset = playToEnd(path("trumpet.mid"), 523.25, -70.0);
+    QVERIFY2(onset >= 0, "the MIDI trumpet was not heard");
+    const double midiPeak = peakDb(m_capture->span(onset, onset + m_capture->msToFrames(2000)));
+
+    qInfo("peak: MP3 %.1f dBFS, MIDI trumpet %.1f dBFS", mp3Peak, midiPeak);
+    QVERIFY2(qAbs(midiPeak - mp3Peak) <= 6.0,
+             qPrintable(QStringLiteral("MIDI peaks at %1 dBFS, the MP3 at %2 dBFS").arg(midiPeak).arg(mp3Peak)));
 }
 
 QTEST_GUILESS_MAIN(TestSoundFiles)

@@ -49,6 +49,9 @@ bool isPlayableEntry(const QString &entry, QString *reason)
     return true;
 }
 
+// How long a URL may stay silent before the entry is given up.
+constexpr std::chrono::milliseconds kRemoteSoundTimeout{5000};
+
 QUrl urlOf(const QString &entry)
 {
     return isRemoteEntry(entry) ? QUrl(entry) : QUrl::fromLocalFile(entry);
@@ -192,10 +195,20 @@ void MediaPlayer::startEntry(const QString &entry)
         m_player->setSource(urlOf(file));
         m_player->play();
     };
-    if (isRemoteEntry(entry))
+    if (isRemoteEntry(entry)) {
         play(entry);
-    else
+        // A server that never answers would hold up the rest of a playlist:
+        // an entry that gives no sound within five seconds is skipped. The
+        // stalled backend is not touched again, only replaced.
+        QTimer::singleShot(kRemoteSoundTimeout, Qt::PreciseTimer, this, [this, generation = m_generation] {
+            if (generation != m_generation || m_player->position() > 0)
+                return;
+            m_inError = true;
+            fail(QStringLiteral("no sound within %1 s").arg(kRemoteSoundTimeout.count() / 1000));
+        });
+    } else {
         m_wavRepair->whenPlayable(entry, play);
+    }
     qCInfo(lcPlayer) << "playing" << entry;
     emit entryStarted(entry);
 }

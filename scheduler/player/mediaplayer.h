@@ -27,7 +27,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcPlayer)
 // exact name is missing (resolveMediaPath); a URL plays as a URL. MP3, WAV
 // and MIDI play through the backend; an M3U playlist is read here and its
 // entries play one after another, a missing or unplayable entry being
-// skipped. stop() ends the whole playlist.
+// skipped, and so is a URL that gives no sound within five seconds. stop()
+// ends the whole playlist.
 //
 // Nothing here blocks the caller for long, shows a message or throws: a
 // missing or unplayable file, the placeholder "未设定" or a missing sound

@@ -15,12 +15,14 @@
 #include "tonefile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -102,6 +104,7 @@ private slots:
     void field_callOfTheOldPcIsHeard();
     void playlist_gbkWithDrivePaths_playsItsEntriesAndSkipsTheNetworkOne();
     void field_urlPlaysAsInAPlaylist();
+    void playlist_serverThatNeverAnswers_isSkippedAfterFiveSeconds();
 
 private:
     QString data(const QString &name) const { return m_dir.filePath(QStringLiteral("data/") + name); }
@@ -258,6 +261,42 @@ void TestMigratedFolder::field_urlPlaysAsInAPlaylist()
         m_player->stop();
         QVERIFY(m_capture->waitForQuiet(m_capture->frameNow(), 100, kSilenceDb, 5000) >= 0);
     }
+}
+
+void TestMigratedFolder::playlist_serverThatNeverAnswers_isSkippedAfterFiveSeconds()
+{
+    TinyHttpServer silent(QByteArray(), false);
+    QVERIFY(silent.listen());
+    const QString stalled = silent.url(QStringLiteral("live.mp3"));
+    QVERIFY(makeTone(QStringLiteral("after.wav"), 1200.0, 600));
+    QVERIFY(writeBytes(data(QStringLiteral("stalled.m3u")), stalled.toUtf8() + "\r\nafter.wav\r\n"));
+
+    // A stand-in clock ticks all along: skipping the dead entry must not
+    // hold up the event loop.
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    qint64 longestGap = 0;
+    QTimer clock;
+    clock.setInterval(50);
+    connect(&clock, &QTimer::timeout, this, [&] {
+        longestGap = qMax(longestGap, sinceTick.restart());
+    });
+    clock.start();
+
+    QSignalSpy failed(m_player.get(), &MediaPlayer::entryFailed);
+    QElapsedTimer waited;
+    waited.start();
+    const qsizetype mark = m_capture->frameNow();
+    m_player->open(data(QStringLiteral("stalled.m3u")));
+    // Without the limit the server's socket would hold the list for 15 s.
+    const qsizetype after = m_capture->waitForTone(1200.0, kToneDb, mark, 11000);
+    QVERIFY2(after >= 0, "the entry after the dead server was never played");
+    qInfo("next entry heard %.1f s after open; longest clock gap %lld ms", waited.elapsed() / 1000.0, longestGap);
+    QVERIFY2(waited.elapsed() >= 4500, "the remote entry was given up before its five seconds");
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().at(0).toString(), stalled);
+    QVERIFY2(failed.first().at(1).toString().contains(QLatin1String("no sound")), qPrintable(failed.first().at(1).toString()));
+    QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("the event loop stalled for %1 ms").arg(longestGap)));
 }
 
 QTEST_GUILESS_MAIN(TestMigratedFolder)

@@ -288,8 +288,10 @@ void WavRepair::whenPlayable(const QString &path, std::function<void(const QStri
     waiting.append(std::move(ready));
     if (waiting.size() > 1)
         return; // already being decoded
-    qCInfo(lcWavRepair) << "decoding" << path << "(format" << Qt::hex << header->format << Qt::dec
-                        << "data" << header->dataSize << "bytes)";
+    qCInfo(lcWavRepair).noquote() << "decoding" << path
+                                  << QStringLiteral("(format 0x%1, %2 data bytes)")
+                                         .arg(header->format, 4, 16, QLatin1Char('0'))
+                                         .arg(header->dataSize);
     m_pool->start([this, path, copy, cancel = m_cancel, folder = m_cacheFolder, limit = m_cacheLimit] {
         QString error;
         const bool ok = decodeToPcm16Wav(path, copy, &error, cancel.get());

@@ -50,6 +50,7 @@ bench-inner:
 	$(BUILD)/bin/bench_recorder $(if $(BENCH_SECONDS),--seconds $(BENCH_SECONDS),--seconds 20)
 	$(BUILD)/bin/bench_password $(if $(BENCH_SECONDS),--seconds $(BENCH_SECONDS))
 	$(BUILD)/bin/bench_save
+	$(BUILD)/bin/bench_mediafiles
 
 fuzz:
 	@tools/install-deps.sh --fuzz

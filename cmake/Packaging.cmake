@@ -32,7 +32,8 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 # - a sound server: PulseAudio or PipeWire's PulseAudio service;
 # - a CJK font, without which every Chinese caption is a row of boxes;
 # - libsodium for the password hash; GStreamer's core library and GLib,
-#   which the player also calls directly.
+#   which the player also calls directly; libsndfile, which decodes the WAV
+#   files GStreamer cuts short.
 set(corvane_depends
   "libc6 (>= 2.36)"
   "libstdc++6 (>= 12)"
@@ -42,6 +43,7 @@ set(corvane_depends
   "libqt6widgets6 (>= 6.4.2)"
   "libqt6multimedia6 (>= 6.4.2)"
   "libsodium23 (>= 1.0.18)"
+  "libsndfile1 (>= 1.2)"
   "libgstreamer1.0-0 (>= 1.22)"
   "libglib2.0-0"
   "gstreamer1.0-plugins-base"

@@ -3,6 +3,7 @@
 #include "clocktext.h"
 #include "fieldstore.h"
 #include "matcher.h"
+#include "mediapath.h"
 #include "schedulefiles.h"
 #include "scheduletable.h"
 #include "scheduletsv.h"
@@ -25,7 +26,7 @@ QString fieldName(int index)
     return QStringLiteral("field %1 %2").arg(index).arg(fieldRole(index));
 }
 
-void checkDay(const QString &dir, int weekday, QStringList &findings)
+void checkDay(const QString &dir, int weekday, MediaCheck &media, QStringList &findings)
 {
     using T = ScheduleTable;
     const ScheduleFiles files(dir);
@@ -53,12 +54,8 @@ void checkDay(const QString &dir, int weekday, QStringList &findings)
         fieldsBySecond[second].append(i);
         if (i >= T::FirstMusicTime) {
             const int pathIndex = T::pathIndexForTime(i);
-            const QString path = table.field(pathIndex);
-            if (!QFileInfo(QDir(dir), path).isFile()) {
-                findings << QStringLiteral("%1 %2 at %3: the file \"%4\" (field %5) does not exist")
-                                .arg(day, fieldName(i), text, path)
-                                .arg(pathIndex);
-            }
+            findings << media.checkItem(QStringLiteral("%1 %2 at %3").arg(day, fieldName(i), text),
+                                        table.field(pathIndex), pathIndex);
         }
     }
 
@@ -81,6 +78,7 @@ void checkDay(const QString &dir, int weekday, QStringList &findings)
                         .arg(names.join(QStringLiteral(", ")), heard);
     }
 }
+
 // A password file that is there but cannot be used keeps manual mode
 // locked, which the duty room only finds out when it needs it.
 void checkPasswordFile(const QString &dir, QStringList &findings)
@@ -96,7 +94,7 @@ void checkPasswordFile(const QString &dir, QStringList &findings)
 }
 } // namespace
 
-QStringList checkSchedule(const QString &dir, const QList<int> &weekdays)
+QStringList checkSchedule(const QString &dir, const QList<int> &weekdays, const QStringList &soundfontFolders)
 {
     QStringList findings;
     QStringList bugleFiles;
@@ -104,12 +102,15 @@ QStringList checkSchedule(const QString &dir, const QList<int> &weekdays)
         bugleFiles << ScheduleTable::bugleCallFile(row);
     bugleFiles << ScheduleTable::emergencyFile();
     for (const QString &name : std::as_const(bugleFiles)) {
-        if (!QFileInfo(QDir(dir), name).isFile())
+        // Found as the player finds it: "起床号.MP3" copied from Windows counts.
+        const MediaLocation found = resolveMediaPath(name, QDir(dir).absolutePath());
+        if (!found.exists || !QFileInfo(found.location).isFile())
             findings << QStringLiteral("folder: the bugle-call file \"%1\" is missing from %2").arg(name, dir);
     }
     checkPasswordFile(dir, findings);
+    MediaCheck media(dir, soundfontFolders);
     for (int weekday : weekdays)
-        checkDay(dir, weekday, findings);
+        checkDay(dir, weekday, media, findings);
     return findings;
 }
 

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "mediacheck.h"
+
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace corvane::ctl {
 
 // Finds what will never sound in the data folder `dir`:
 // - time fields that are neither "未设定" nor a clock text hh:mm:ss;
-// - music and news items with a time but whose file does not exist
-//   (relative paths count from `dir`, where corvane runs);
+// - music and news items with a time whose file will not sound, found as
+//   the player finds it (relative paths count from `dir`, where corvane
+//   runs; drive paths from its drive folders): see MediaCheck;
 // - bugle-call files missing from `dir`;
 // - seconds for which more than one item is set: the matcher opens them one
 //   after the other (or skips all but one), so only the last is heard;
@@ -16,7 +20,9 @@ namespace corvane::ctl {
 // - a password file that exists but cannot be used (manual mode stays
 //   locked).
 // One line of text per finding, for the weekdays given; empty when all is
-// well.
-QStringList checkSchedule(const QString &dir, const QList<int> &weekdays);
+// well. A MIDI item counts as silent when none of `soundfontFolders` holds
+// a soundfont.
+QStringList checkSchedule(const QString &dir, const QList<int> &weekdays,
+                          const QStringList &soundfontFolders = ctl::soundfontFolders());
 
 } // namespace corvane::ctl

@@ -1,7 +1,9 @@
 #include "mediaplayer.h"
 
 #include "mediabackend.h"
+#include "mediapath.h"
 #include "playlist.h"
+#include "wavrepair.h"
 
 #include <QAudio>
 #include <QAudioDevice>
@@ -26,6 +28,11 @@ bool isPlayableEntry(const QString &entry, QString *reason)
 {
     if (isRemoteEntry(entry))
         return true;
+    if (isNetworkPath(entry)) {
+        *reason = QStringLiteral("a network path: mount the share and link it as a drive folder "
+                                 "(corvanectl check says how)");
+        return false;
+    }
     const QFileInfo info(entry);
     if (!info.exists()) {
         *reason = QStringLiteral("no such file");
@@ -41,6 +48,9 @@ bool isPlayableEntry(const QString &entry, QString *reason)
     }
     return true;
 }
+
+// How long a URL may stay silent before the entry is given up.
+constexpr std::chrono::milliseconds kRemoteSoundTimeout{5000};
 
 QUrl urlOf(const QString &entry)
 {
@@ -58,6 +68,7 @@ MediaPlayer::MediaPlayer(QObject *parent)
     m_output = new QAudioOutput(this);
     m_output->setVolume(outputVolume());
     m_output->setMuted(false);
+    m_wavRepair = new WavRepair(WavRepair::defaultCacheFolder(), this);
     makeBackend();
 
     auto *devices = new QMediaDevices(this);
@@ -114,7 +125,10 @@ void MediaPlayer::open(const QString &name)
     m_pending.clear();
     m_current.clear();
 
-    const QString path = name.isEmpty() ? QString() : QDir::current().absoluteFilePath(name);
+    // The current directory is the data folder: a bare name, a relative path
+    // with backslashes and a drive path "D:\..." are found there, ignoring
+    // letter case, as corvanectl check finds them; a URL stays a URL.
+    const QString path = resolveMediaPath(name, QDir::currentPath()).location;
     if (path.isEmpty()) {
         haltBackend();
         qCWarning(lcPlayer) << "open: empty file name";
@@ -173,8 +187,28 @@ void MediaPlayer::startEntry(const QString &entry)
     // cannot send anything stale either: it is disconnected at once.
     haltBackend();
     replaceBackend();
-    m_player->setSource(urlOf(entry));
-    m_player->play();
+    // A WAV file that GStreamer would cut short or play silent plays from a
+    // decoded copy, made off this thread the first time.
+    const auto play = [this, generation = m_generation](const QString &file) {
+        if (generation != m_generation)
+            return;
+        m_player->setSource(urlOf(file));
+        m_player->play();
+    };
+    if (isRemoteEntry(entry)) {
+        play(entry);
+        // A server that never answers would hold up the rest of a playlist:
+        // an entry that gives no sound within five seconds is skipped. The
+        // stalled backend is not touched again, only replaced.
+        QTimer::singleShot(kRemoteSoundTimeout, Qt::PreciseTimer, this, [this, generation = m_generation] {
+            if (generation != m_generation || m_player->position() > 0)
+                return;
+            m_inError = true;
+            fail(QStringLiteral("no sound within %1 s").arg(kRemoteSoundTimeout.count() / 1000));
+        });
+    } else {
+        m_wavRepair->whenPlayable(entry, play);
+    }
     qCInfo(lcPlayer) << "playing" << entry;
     emit entryStarted(entry);
 }

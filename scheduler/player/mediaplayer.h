@@ -12,6 +12,8 @@ class QMediaPlayer;
 
 namespace corvane {
 
+class WavRepair;
+
 // Failures and what plays; off unless enabled, e.g. with
 // QT_LOGGING_RULES="corvane.player*=true".
 Q_DECLARE_LOGGING_CATEGORY(lcPlayer)
@@ -19,11 +21,14 @@ Q_DECLARE_LOGGING_CATEGORY(lcPlayer)
 // The player the programs use: Qt Multimedia (GStreamer backend) into the
 // default audio output, 6 dB below full volume, never muted, normal rate.
 //
-// open() plays a file at once, replacing whatever was loaded; a bare name is
-// taken from the current directory. MP3, WAV and MIDI play through the
-// backend; an M3U playlist is read here and its entries play one after
-// another, a missing or unplayable entry being skipped. stop() ends the
-// whole playlist.
+// open() plays a file at once, replacing whatever was loaded. The current
+// directory is the data folder: a bare name is taken from there, and so is a
+// drive path ("D:\a.mp3" from its folder "D"), letter case ignored where the
+// exact name is missing (resolveMediaPath); a URL plays as a URL. MP3, WAV
+// and MIDI play through the backend; an M3U playlist is read here and its
+// entries play one after another, a missing or unplayable entry being
+// skipped, and so is a URL that gives no sound within five seconds. stop()
+// ends the whole playlist.
 //
 // Nothing here blocks the caller for long, shows a message or throws: a
 // missing or unplayable file, the placeholder "未设定" or a missing sound
@@ -74,6 +79,7 @@ private:
 
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_output = nullptr;
+    WavRepair *m_wavRepair = nullptr;
     QString m_current;
     QStringList m_pending;
     // Counts every start and stop, so a deferred step of an entry that was

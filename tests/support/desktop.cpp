@@ -12,7 +12,8 @@ namespace {
 
 // Runs `program` while this process's event loop keeps turning; returns its
 // standard output, or nullopt when it failed.
-std::optional<QString> run(const QString &program, const QStringList &arguments, int timeoutMs = 10000)
+std::optional<QString> run(const QString &program, const QStringList &arguments, int timeoutMs = 10000,
+                           bool failureIsAnswer = false)
 {
     QProcess process;
     process.start(program, arguments);
@@ -32,6 +33,8 @@ std::optional<QString> run(const QString &program, const QStringList &arguments,
         qWarning().noquote() << program << arguments.join(u' ') << "took longer than" << timeoutMs << "ms";
         return std::nullopt;
     }
+    if (failureIsAnswer && process.exitStatus() == QProcess::NormalExit)
+        return QString::fromLocal8Bit(process.readAllStandardOutput());
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         qWarning().noquote() << program << arguments.join(u' ') << "failed:"
                              << QString::fromLocal8Bit(process.readAllStandardError());
@@ -97,6 +100,45 @@ bool type(const QString &text)
     const bool ok = xdotool({"type", "--delay", "40", text});
     QTest::qWait(100);
     return ok;
+}
+
+bool activateWindow(qulonglong window)
+{
+    if (!xdotool({"windowactivate", "--sync", QString::number(window)}))
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000) {
+        const std::optional<QString> active = run(QStringLiteral("xdotool"), {"getwindowfocus"});
+        if (active && active->trimmed().toULongLong() == window) {
+            // Let the program take in the focus change before keys arrive.
+            QTest::qWait(300);
+            return true;
+        }
+        QTest::qWait(50);
+    }
+    qWarning() << "window" << window << "did not get the focus";
+    return false;
+}
+
+QList<ShownWindow> visibleWindowsOf(qint64 pid)
+{
+    // xdotool search ends with status 1 when it finds nothing.
+    const std::optional<QString> found =
+        run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)}, 10000, true);
+    QList<ShownWindow> windows;
+    if (!found)
+        return windows;
+    for (const QString &line : found->split(u'\n', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qulonglong id = line.trimmed().toULongLong(&ok);
+        if (!ok)
+            continue;
+        const std::optional<QString> title =
+            run(QStringLiteral("xdotool"), {"getwindowname", QString::number(id)}, 10000, true);
+        windows.append({id, title ? title->trimmed() : QString()});
+    }
+    return windows;
 }
 
 QString windowProperty(qulonglong window, const QString &property)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,19 @@ bool click(QWidget *widget, QPoint pos = QPoint(-1, -1));
 // names ("Tab", "ctrl+a") and text typed character by character.
 bool key(const QString &keys);
 bool type(const QString &text);
+
+// The visible top-level windows of process `pid` (by _NET_WM_PID) and
+// their titles; empty when it shows none.
+struct ShownWindow
+{
+    qulonglong id = 0;
+    QString title;
+};
+QList<ShownWindow> visibleWindowsOf(qint64 pid);
+
+// Gives the X window `window` (of any process) real focus through the
+// window manager and waits until it is the active window.
+bool activateWindow(qulonglong window);
 
 // A property of an X window as xprop prints it (the part after " = "),
 // empty when the window does not have it.

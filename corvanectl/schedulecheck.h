@@ -7,6 +7,8 @@ namespace corvane::ctl {
 
 // Finds what will never sound in the data folder `dir`:
 // - time fields that are neither "未设定" nor a clock text hh:mm:ss;
+// - time fields that sound although a line break or blank follows the time
+//   (named so, never printed raw);
 // - music and news items with a time but whose file does not exist
 //   (relative paths count from `dir`, where corvane runs);
 // - bugle-call files missing from `dir`;

@@ -8,10 +8,14 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -80,11 +84,21 @@ void tst_ChineseDialogs::confirmation_answersYesNoInChinese()
 
 void tst_ChineseDialogs::fileDialog_isInChinese()
 {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("音乐")));
     QStringList shown;
+    QString folderType;
     whenModal([&](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         QVERIFY(dialog);
         shown = texts(dialog);
+        // The type column of the file list names a folder in Chinese too.
+        auto *model = dialog->findChild<QFileSystemModel *>();
+        QVERIFY(model);
+        dialog->setDirectory(dir.path());
+        QTRY_VERIFY(model->index(dir.filePath(QStringLiteral("音乐"))).isValid());
+        folderType = model->type(model->index(dir.filePath(QStringLiteral("音乐"))));
         dialog->reject();
     });
     QtFileDialog dialog; // made before the dialog shows, as the program does
@@ -96,6 +110,7 @@ void tst_ChineseDialogs::fileDialog_isInChinese()
     for (const QString &chinese : {QStringLiteral("打开(&O)"), QStringLiteral("取消"), QStringLiteral("查找范围："),
                                    QStringLiteral("文件名称(&N)："), QStringLiteral("文件类型：")})
         QVERIFY2(shown.contains(chinese), qPrintable(shown.join(u'|')));
+    QCOMPARE(folderType, QStringLiteral("文件夹"));
 }
 
 QTEST_MAIN(tst_ChineseDialogs)

@@ -76,20 +76,27 @@ if [ -f "$XDG_RUNTIME_DIR/pulse/pid" ]; then
 fi
 
 if [ "$want_xvfb" = 1 ]; then
-  for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=":$n"
-      break
-    fi
+  # Xvfb picks a free display number itself and writes it to the fd, so
+  # environments started side by side never race for the same number.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 200); do
+    [ -s "$dir/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
   done
-  for _ in $(seq 1 100); do
+  if [ ! -s "$dir/display" ]; then
+    echo "test-env: the X server did not start; its log:" >&2
+    cat "$dir/xvfb.log" >&2 2>/dev/null
+    exit 1
+  fi
+  export DISPLAY=":$(tr -dc 0-9 <"$dir/display")"
+  for _ in $(seq 1 400); do
     xdpyinfo >/dev/null 2>&1 && break
     sleep 0.05
   done
   if ! xdpyinfo >/dev/null 2>&1; then
-    echo "test-env: the X server did not start; its log:" >&2
+    echo "test-env: the X server on $DISPLAY does not answer; its log:" >&2
     cat "$dir/xvfb.log" >&2 2>/dev/null
     exit 1
   fi
@@ -103,11 +110,20 @@ wm_ready() {
 
 if [ "$want_wm" = 1 ]; then
   # Openbox's own configuration, no session manager, no autostart scripts.
-  openbox --sm-disable >"$dir/openbox.log" 2>&1 &
-  wm_pid=$!
-  for _ in $(seq 1 100); do
+  # On a busy machine its first connection can fail; it is tried again.
+  for _ in 1 2 3; do
+    openbox --sm-disable >>"$dir/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 1 200); do
+      wm_ready && break
+      kill -0 "$wm_pid" 2>/dev/null || break
+      sleep 0.05
+    done
     wm_ready && break
-    sleep 0.05
+    kill "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
+    wm_pid=
+    sleep 0.5
   done
   if ! wm_ready; then
     echo "test-env: openbox did not start on $DISPLAY; its log:" >&2

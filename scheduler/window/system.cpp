@@ -458,7 +458,7 @@ void system::applyOuterSize()
     const int width = twipsToPixels(systemlayout::OuterWidth, logicalDpiX()) - m_frameExtra.width();
     const int height = twipsToPixels(m_outerHeightTwips, logicalDpiY()) - m_frameExtra.height();
     // Fixed in both directions at each of the two heights: a window manager
-    // then offers no maximise button and no border to drag.
+    // then offers neither maximising nor a border to drag.
     setFixedSize(width, height);
     // A resize to the size the window already has sends no event.
     Form_Resize();

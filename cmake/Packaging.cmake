@@ -31,6 +31,8 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 #   source), bad (MIDI through fluidsynth) and a General MIDI soundfont;
 # - a sound server: PulseAudio or PipeWire's PulseAudio service;
 # - a CJK font, without which every Chinese caption is a row of boxes;
+# - Qt's own Chinese translations, for the buttons of message boxes (是/否)
+#   and the file dialog;
 # - libsodium for the password hash; GStreamer's core library and GLib,
 #   which the player also calls directly; libsndfile, which decodes the WAV
 #   files GStreamer cuts short.
@@ -51,7 +53,8 @@ set(corvane_depends
   "gstreamer1.0-plugins-bad"
   "timgm6mb-soundfont"
   "pulseaudio | pipewire-pulse"
-  "fonts-wqy-microhei")
+  "fonts-wqy-microhei"
+  "qt6-translations-l10n")
 list(JOIN corvane_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 
 # A sanitizer build also needs the sanitizer runtimes; let dpkg-shlibdeps

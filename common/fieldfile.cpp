@@ -116,6 +116,40 @@ QString plainText(QByteArrayView bytes)
     return text;
 }
 
+// An RTF document an editor saved "as Unicode" (UTF-8 or UTF-16 with a byte
+// order mark): its source as RTF bytes again, or nullopt when the text
+// behind the mark is no RTF. RTF is ASCII; a character beyond it that the
+// editor turned into Unicode (such as a raw GBK byte pair it read as
+// Chinese) becomes a \uN escape, which keeps every character.
+std::optional<QByteArray> rtfBehindByteOrderMark(QByteArrayView bytes)
+{
+    QString source;
+    if (bytes.startsWith("\xef\xbb\xbf")) {
+        source = QString::fromUtf8(bytes.sliced(3));
+    } else if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff")) {
+        QStringDecoder decoder(bytes.startsWith("\xff\xfe") ? QStringConverter::Utf16LE
+                                                            : QStringConverter::Utf16BE,
+                               QStringConverter::Flag::Stateless);
+        source = decoder.decode(bytes.sliced(2));
+    } else {
+        return std::nullopt;
+    }
+    if (!source.startsWith(u"{\\rtf"))
+        return std::nullopt;
+    QByteArray rtf;
+    rtf.reserve(source.size());
+    for (const QChar c : std::as_const(source)) {
+        if (c.unicode() < 0x80) {
+            rtf += char(c.unicode());
+        } else {
+            rtf += "\\u";
+            rtf += QByteArray::number(static_cast<qint16>(c.unicode()));
+            rtf += '?';
+        }
+    }
+    return rtf;
+}
+
 } // namespace
 
 QByteArray FieldFile::toRtf(const QString &text)
@@ -137,6 +171,8 @@ std::optional<QString> FieldFile::parse(const QByteArray &bytes)
         return std::nullopt;
     if (isRtf(bytes))
         return rtf::extractText(bytes).text;
+    if (const std::optional<QByteArray> rtf = rtfBehindByteOrderMark(bytes))
+        return rtf::extractText(*rtf).text;
     return plainText(bytes);
 }
 

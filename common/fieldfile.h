@@ -27,9 +27,10 @@ public:
     // True when the bytes start like an RTF document ("{\rtf").
     static bool isRtf(QByteArrayView bytes);
 
-    // The plain text of a document: RTF when it starts with "{\rtf", else
-    // plain text (UTF-8 when it has a BOM or is valid UTF-8, UTF-16 with a
-    // BOM, else GBK; one trailing line end removed). nullopt when it cannot
+    // The plain text of a document: RTF when it starts with "{\rtf", also
+    // behind a UTF-8 or UTF-16 byte order mark (an editor's "save as
+    // Unicode"), else plain text (UTF-8 when it has a BOM or is valid UTF-8,
+    // UTF-16 with a BOM, else GBK; one trailing line end removed). nullopt when it cannot
     // be read: an RTF document cut short (it ends before its closing brace),
     // a bad \' escape, an overlong control word, or more than MaxSize bytes.
     // Needs no application object.

@@ -6,17 +6,21 @@
 #include "frmabout.h"
 #include "gbk.h"
 #include "images.h"
+#include "instancelock.h"
 #include "logo.h"
 #include "mediabackend.h"
 #include "mediaplayer.h"
 #include "messageboxconfirmation.h"
 #include "messageboxnotice.h"
 #include "primaryscreen.h"
+#include "qtchinese.h"
 #include "qtfiledialog.h"
 #include "recorderwindows.h"
 #include "system.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <memory>
@@ -27,6 +31,15 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setWindowIcon(corvane::programIcon());
+    corvane::installChineseQtTranslations(app);
+
+    // A second corvane in the same folder would sound every call twice.
+    const corvane::InstanceLock lock(QDir::currentPath(), QStringLiteral("corvane"));
+    if (lock.state() == corvane::InstanceLock::State::HeldElsewhere) {
+        QMessageBox::warning(nullptr, QStringLiteral("Corvane"),
+                             lock.alreadyRunningMessage(QStringLiteral("放号程序")));
+        return 1;
+    }
 
     if (!corvane::gbk::available()) {
         std::fputs("corvane: the GBK (code page 936) converter is not available, so the schedule "

@@ -26,6 +26,36 @@ QString fieldName(int index)
     return QStringLiteral("field %1 %2").arg(index).arg(fieldRole(index));
 }
 
+// A field's text in quotes, with line breaks, tabs and other control
+// characters written as escapes (\r, \n, \t, \xHH), so a finding stays
+// on its line.
+QString quoted(const QString &text)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (c == u'\r')
+            out += QStringLiteral("\\r");
+        else if (c == u'\n')
+            out += QStringLiteral("\\n");
+        else if (c == u'\t')
+            out += QStringLiteral("\\t");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out + u'"';
+}
+
+// What follows the time in a field that sounds although it is not exactly
+// hh:mm:ss (see clockTextOfField).
+QString trailingDescription(const QString &text)
+{
+    if (text.contains(u'\r') || text.contains(u'\n'))
+        return QStringLiteral("ends with a line break");
+    return QStringLiteral("ends with a blank");
+}
+
 void checkDay(const QString &dir, int weekday, MediaCheck &media, QStringList &findings)
 {
     using T = ScheduleTable;
@@ -45,16 +75,21 @@ void checkDay(const QString &dir, int weekday, MediaCheck &media, QStringList &f
         const QString &text = table.field(i);
         if (text == T::placeholder())
             continue;
-        const int second = secondOfDay(text);
+        const QString time = clockTextOfField(text);
+        const int second = secondOfDay(time);
         if (second < 0) {
-            findings << QStringLiteral("%1 %2: \"%3\" is not a time hh:mm:ss (such as 06:30:00), so it never sounds")
-                            .arg(day, fieldName(i), text);
+            findings << QStringLiteral("%1 %2: %3 is not a time hh:mm:ss (such as 06:30:00), so it never sounds")
+                            .arg(day, fieldName(i), quoted(text));
             continue;
+        }
+        if (time != text) {
+            findings << QStringLiteral("%1 %2: \"%3\" %4; it sounds at %3")
+                            .arg(day, fieldName(i), time, trailingDescription(text));
         }
         fieldsBySecond[second].append(i);
         if (i >= T::FirstMusicTime) {
             const int pathIndex = T::pathIndexForTime(i);
-            findings << media.checkItem(QStringLiteral("%1 %2 at %3").arg(day, fieldName(i), text),
+            findings << media.checkItem(QStringLiteral("%1 %2 at %3").arg(day, fieldName(i), time),
                                         table.field(pathIndex), pathIndex);
         }
     }

@@ -10,6 +10,8 @@ namespace corvane::ctl {
 
 // Finds what will never sound in the data folder `dir`:
 // - time fields that are neither "未设定" nor a clock text hh:mm:ss;
+// - time fields that sound although a line break or blank follows the time
+//   (named so, never printed raw);
 // - music and news items with a time whose file will not sound, found as
 //   the player finds it (relative paths count from `dir`, where corvane
 //   runs; drive paths from its drive folders): see MediaCheck;

@@ -3,13 +3,16 @@
 #include "audiorecorder.h"
 #include "clock.h"
 #include "gbk.h"
+#include "instancelock.h"
 #include "mmcontrolbar.h"
+#include "qtchinese.h"
 #include "record.h"
 #include "recorderwindows.h"
 #include "recordervariant.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 
 #include <cstdio>
 
@@ -22,6 +25,15 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenlix"));
+    corvane::installChineseQtTranslations(app);
+
+    // Two recorders in one folder would record the same programme twice.
+    const corvane::InstanceLock lock(QDir::currentPath(), QStringLiteral("quenlix"));
+    if (lock.state() == corvane::InstanceLock::State::HeldElsewhere) {
+        QMessageBox::warning(nullptr, QStringLiteral("Quenlix"),
+                             lock.alreadyRunningMessage(QStringLiteral("广播录音程序")));
+        return 1;
+    }
 
     if (!corvane::gbk::available()) {
         std::fputs("quenlix: the GBK (code page 936) converter is not available, so path.dat "

@@ -17,6 +17,10 @@ packages=(
   libgstreamer1.0-dev
   # sound server, headless screens, Chinese captions
   pulseaudio pulseaudio-utils xvfb xauth x11-utils imagemagick fonts-wqy-microhei
+  # Qt's own Chinese texts (message-box buttons, the file dialog)
+  qt6-translations-l10n
+  # window tests and screenshots under a real window manager; faked midnight
+  openbox faketime
   # screenshots: clicking menus on the headless screen
   xdotool
   # test media and measurements

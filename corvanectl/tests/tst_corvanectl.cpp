@@ -291,8 +291,17 @@ void TestCorvanectl::check_findsEachKindOfProblem_data()
 
     QTest::newRow("time without leading zero")
         << QStringList{QStringLiteral("2 0 6:30:00")} << QString() << QStringLiteral("\"6:30:00\" is not a time");
-    QTest::newRow("time with a trailing blank")
-        << QStringList{QStringLiteral("2 0 06:30:00 ")} << QString() << QStringLiteral("\"06:30:00 \" is not a time");
+    QTest::newRow("time with a trailing blank, which sounds")
+        << QStringList{QStringLiteral("2 0 06:30:00 ")} << QString()
+        << QStringLiteral("field 0 起床号 时间1: \"06:30:00\" ends with a blank; it sounds at 06:30:00");
+    QTest::newRow("time with a paragraph end, which sounds")
+        << QStringList{QStringLiteral("2 38 06:30:00\r\n"), QStringLiteral("2 48 song.mp3")} << QString()
+        << QStringLiteral("field 38 音乐四 时间: \"06:30:00\" ends with a line break; it sounds at 06:30:00");
+    QTest::newRow("not a time, line break shown as an escape")
+        << QStringList{QStringLiteral("2 1 6:30\r\n")} << QString()
+        << QStringLiteral("field 1 起床号 时间2: \"6:30\\r\\n\" is not a time");
+    QTest::newRow("time with a leading blank")
+        << QStringList{QStringLiteral("2 0  06:30:00")} << QString() << QStringLiteral("\" 06:30:00\" is not a time");
     QTest::newRow("time without seconds")
         << QStringList{QStringLiteral("4 36 07:00")} << QString() << QStringLiteral("field 36 音乐二 时间");
     QTest::newRow("music item whose file is missing")
@@ -344,6 +353,8 @@ void TestCorvanectl::check_findsEachKindOfProblem()
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.out.contains(expected), qPrintable(r.out));
     QVERIFY2(r.out.contains(QStringLiteral("1 problem(s) found")), qPrintable(r.out));
+    // A field's line breaks never reach the output raw.
+    QVERIFY2(!r.out.contains(u'\r'), qPrintable(r.out));
 }
 
 void TestCorvanectl::check_cleanFolderPasses()

@@ -35,7 +35,7 @@ info=$(dpkg-deb --info "$deb")
 grep -q "^ Depends: " <<<"$info" || fail "dpkg-deb --info lists no Depends"
 for need in libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 libsodium23 libgstreamer1.0-0 \
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad \
-    timgm6mb-soundfont fonts-wqy-microhei pulseaudio; do
+    timgm6mb-soundfont fonts-wqy-microhei qt6-translations-l10n pulseaudio; do
     printf '%s\n' "$depends" | tr ',' '\n' | tr '|' '\n' |
         sed 's/^ *//; s/ .*//' | grep -qx -- "$need" ||
         fail "Depends lacks $need: $depends"

@@ -1,7 +1,7 @@
 // corvane_shots OUT_DIR: pictures of the start-up banner halfway through its
 // slide and of the About dialog (with the message of its system information
 // button), taken on the current display. Run by tools/screenshots.sh under a
-// private Xvfb.
+// private Xvfb with a window manager.
 #include "clock.h"
 #include "filewriter.h"
 #include "frmabout.h"
@@ -74,7 +74,8 @@ bool shootAbout(const QString &outDir)
     dialog.show();
     settle();
     QScreen *qscreen = QGuiApplication::primaryScreen();
-    const QRect frame = dialog.geometry();
+    // With its frame and title bar, as the window manager draws them.
+    const QRect frame = dialog.frameGeometry();
     bool ok = save(qscreen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()),
                    outDir + QStringLiteral("/about.png"));
 
@@ -87,7 +88,8 @@ bool shootAbout(const QString &outDir)
             ok = false;
             return;
         }
-        ok = save(qscreen->grabWindow(0, box->x(), box->y(), box->width(), box->height()),
+        const QRect boxFrame = box->frameGeometry();
+        ok = save(qscreen->grabWindow(0, boxFrame.x(), boxFrame.y(), boxFrame.width(), boxFrame.height()),
                   outDir + QStringLiteral("/about-sysinfo-message.png"))
             && ok;
         box->button(QMessageBox::Ok)->click();

@@ -25,6 +25,7 @@ private slots:
     void playNow_isStopThenOpen();
     void weekdayEntries_mapToNumbers_data();
     void weekdayEntries_mapToNumbers();
+    void entryForWeekday_noneForNoWeekday();
     void windowTitle_namesTheWeekday_data();
     void windowTitle_namesTheWeekday();
     void centredOffset_truncatesTowardZero_data();
@@ -142,6 +143,15 @@ void tst_SystemLogic::weekdayEntries_mapToNumbers()
     QFETCH(QString, entry);
     QFETCH(int, weekday);
     QCOMPARE(systemlayout::weekdayForEntry(entry), weekday);
+    // And back: the entry that shows a weekday.
+    if (weekday != 0)
+        QCOMPARE(systemlayout::weekdayEntries().at(systemlayout::entryForWeekday(weekday)), entry);
+}
+
+void tst_SystemLogic::entryForWeekday_noneForNoWeekday()
+{
+    QCOMPARE(systemlayout::entryForWeekday(0), -1);
+    QCOMPARE(systemlayout::entryForWeekday(8), -1);
 }
 
 void tst_SystemLogic::windowTitle_namesTheWeekday_data()
@@ -189,7 +199,9 @@ void tst_SystemLogic::usableTimeText_data()
     QTest::newRow("empty") << QString() << false;
     QTest::newRow("no leading zero") << QStringLiteral("6:30:00") << false;
     QTest::newRow("no seconds") << QStringLiteral("06:30") << false;
-    QTest::newRow("trailing blank") << QStringLiteral("06:30:00 ") << false;
+    QTest::newRow("trailing blank: sounds") << QStringLiteral("06:30:00 ") << true;
+    QTest::newRow("trailing line break: sounds") << QStringLiteral("06:30:00\r\n") << true;
+    QTest::newRow("leading blank") << QStringLiteral(" 06:30:00") << false;
     QTest::newRow("hour 24") << QStringLiteral("24:00:00") << false;
     QTest::newRow("blank") << QStringLiteral(" ") << false;
 }

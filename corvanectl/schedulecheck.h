@@ -3,6 +3,10 @@
 #include <QList>
 #include <QString>
 
+namespace corvane {
+class ClockSyncSource;
+}
+
 namespace corvane::ctl {
 
 // Finds what will never sound in the data folder `dir`:
@@ -16,5 +20,10 @@ namespace corvane::ctl {
 // One line of text per finding, for the weekdays given; empty when all is
 // well.
 QStringList checkSchedule(const QString &dir, const QList<int> &weekdays);
+
+// Whether the system clock is kept right by a time service: calls sound by
+// this clock. One line when it is not synchronised, or when that cannot be
+// told; empty when it is.
+QStringList checkClockSync(const ClockSyncSource &source);
 
 } // namespace corvane::ctl

@@ -126,7 +126,8 @@ const CommandHelp CommandHelps[] = {
      "           file), failed (it could not be played), stopped (stopped before\n"
      "           its first sound, by a later call or 停号); for the recorder\n"
      "           armed, started, saved, discarded (不存储) or failed; lost (lines\n"
-     "           of the log itself that could not be written)\n"
+     "           of the log itself that could not be written); crashed (corvane\n"
+     "           ended abnormally and its launcher started it again)\n"
      "  detail   why it failed, the length of a recording\n"
      "Tabs, line breaks and backslashes in a text are shown as \\t, \\n, \\\\.\n"
      "\n"
@@ -146,9 +147,14 @@ const CommandHelp CommandHelps[] = {
      "\n"
      "on      adds a login autostart entry that starts corvane through the\n"
      "        installed launcher corvane-launcher, in the user's data folder\n"
-     "        (~/Corvane), or in DIR when --dir DIR is given\n"
+     "        (~/Corvane), or in DIR when --dir DIR is given. The launcher\n"
+     "        starts corvane again, in the same folder, 2 s after it ends\n"
+     "        abnormally (a crash, a kill; noted as \"crashed\" in the duty\n"
+     "        log); 退出 ends it for good. It gives up after five abnormal\n"
+     "        ends in a row within 10 s of their start.\n"
      "off     removes it\n"
-     "status  says whether it is there\n"
+     "status  says whether it is there, and whether a crash is followed by\n"
+     "        a restart\n"
      "The entry is $XDG_CONFIG_HOME/autostart/corvane.desktop\n"
      "(~/.config/autostart/corvane.desktop when XDG_CONFIG_HOME is not set).\n"},
     {"fieldfile",
@@ -426,8 +432,14 @@ int autostart(const QString &action, const QString &configHome, const QString &d
 {
     const QString path = Autostart::entryPath(configHome);
     if (action == QLatin1String("status")) {
-        if (Autostart::isOn(configHome))
-            c.out << "autostart is on: " << path << " starts " << Autostart::launcherName() << " at login\n";
+        if (Autostart::isOn(configHome) && Autostart::restartsAfterCrash(configHome))
+            c.out << "autostart is on: " << path << " starts " << Autostart::launcherName()
+                  << " at login, which starts corvane again 2 s after it ends abnormally (a crash, a kill);"
+                     " 退出 ends it for good\n";
+        else if (Autostart::isOn(configHome))
+            c.out << "autostart is on: " << path << " starts " << Autostart::launcherName()
+                  << " at login, but corvane is not started again after a crash (an older entry);"
+                     " run corvanectl autostart on to renew it\n";
         else if (QFileInfo::exists(path))
             c.out << "autostart is off: " << path << " is there but switched off inside\n";
         else
@@ -445,7 +457,8 @@ int autostart(const QString &action, const QString &configHome, const QString &d
             return fail(c, QStringLiteral("cannot write %1").arg(path));
         c.out << "autostart on: wrote " << path << "; " << Autostart::launcherName()
               << " starts corvane at the next login in "
-              << (dataDir.isEmpty() ? QStringLiteral("the user's data folder (~/Corvane)") : dataDir) << '\n';
+              << (dataDir.isEmpty() ? QStringLiteral("the user's data folder (~/Corvane)") : dataDir)
+              << ", and again 2 s after it ends abnormally (退出 ends it for good)\n";
         if (QStandardPaths::findExecutable(Autostart::launcherName()).isEmpty())
             c.err << "corvanectl: note: " << Autostart::launcherName()
                   << " is not on PATH yet; install corvane (make install) for the entry to work\n";

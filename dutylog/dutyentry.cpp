@@ -11,7 +11,7 @@ struct OutcomeName
     const char *name;
 };
 
-constexpr std::array<OutcomeName, 9> OutcomeNames = {{
+constexpr std::array<OutcomeName, 10> OutcomeNames = {{
     {DutyOutcome::Played, "played"},
     {DutyOutcome::Missing, "missing"},
     {DutyOutcome::Failed, "failed"},
@@ -21,6 +21,7 @@ constexpr std::array<OutcomeName, 9> OutcomeNames = {{
     {DutyOutcome::Saved, "saved"},
     {DutyOutcome::Discarded, "discarded"},
     {DutyOutcome::Lost, "lost"},
+    {DutyOutcome::Crashed, "crashed"},
 }};
 } // namespace
 

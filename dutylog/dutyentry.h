@@ -23,6 +23,8 @@ enum class DutyOutcome {
     Saved,     // "saved": the take was written (the detail gives its length)
     Discarded, // "discarded": recording stopped without saving ("不存储")
     Lost,      // "lost": lines of this log that could not be written
+    Crashed,   // "crashed": corvane ended abnormally (written by the launcher
+               // that starts it again; the detail says how it ended)
 };
 
 QString outcomeName(DutyOutcome outcome);

@@ -1,9 +1,11 @@
-// corvanectl log over duty-log files written by the real writer, read back
-// through the program; the widths it aligns by; and check's word on the
-// system clock, with the clock's state faked in-process and real through
-// the program.
+// corvanectl's part in unattended duty: log over duty-log files written by
+// the real writer, read back through the program, and the widths it aligns
+// by; check's word on the system clock, with the clock's state faked
+// in-process and real through the program; and whether the login
+// autostart starts corvane again after a crash.
 #include "ctltestsupport.h"
 
+#include "autostart.h"
 #include "clocksync.h"
 #include "dutylogfile.h"
 #include "playjournal.h"
@@ -56,6 +58,19 @@ void writeDay(const QString &dir, const QDate &date)
     QVERIFY(file.flush());
 }
 
+// corvanectl autostart ACTION with its entries below `configHome`.
+Result autostartIn(const QString &configHome, const QString &action)
+{
+    Result r;
+    QTextStream out(&r.out);
+    QTextStream err(&r.err);
+    ctl::Console console{out, err, nullptr, {}, nullptr};
+    r.exitCode = ctl::autostart(action, configHome, {}, console);
+    out.flush();
+    err.flush();
+    return r;
+}
+
 Result runWithClock(const QStringList &args, const ClockSyncSource &clock)
 {
     Result r;
@@ -69,7 +84,7 @@ Result runWithClock(const QStringList &args, const ClockSyncSource &clock)
 }
 } // namespace
 
-class TestCtlLog : public QObject
+class TestCtlDuty : public QObject
 {
     Q_OBJECT
 private slots:
@@ -241,6 +256,42 @@ private slots:
             QVERIFY2(r.err.contains(warning), qPrintable(r.err));
     }
 
+    void autostartStatus_saysWhetherACrashIsFollowedByARestart_data()
+    {
+        QTest::addColumn<QByteArray>("entry"); // empty: written by autostart on
+        QTest::addColumn<QString>("status");
+        QTest::newRow("written by autostart on")
+            << QByteArray() << QStringLiteral("which starts corvane again 2 s after it ends abnormally");
+        QTest::newRow("an entry from before the restart")
+            << QByteArray("[Desktop Entry]\nType=Application\nName=Corvane\nExec=corvane-launcher corvane\n")
+            << QStringLiteral("but corvane is not started again after a crash");
+        QTest::newRow("the option only as a folder name")
+            << QByteArray("[Desktop Entry]\nType=Application\nName=Corvane\n"
+                          "Exec=env \"CORVANE_DATA_DIR=/srv/--restartx\" corvane-launcher corvane\n")
+            << QStringLiteral("but corvane is not started again after a crash");
+        QTest::newRow("switched off inside")
+            << QByteArray("[Desktop Entry]\nType=Application\nExec=corvane-launcher --restart corvane\nHidden=true\n")
+            << QStringLiteral("autostart is off");
+    }
+    void autostartStatus_saysWhetherACrashIsFollowedByARestart()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, status);
+        QTemporaryDir config;
+        if (entry.isEmpty()) {
+            QCOMPARE(autostartIn(config.path(), QStringLiteral("on")).exitCode, 0);
+        } else {
+            const QString path = ctl::Autostart::entryPath(config.path());
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(entry);
+        }
+        const Result r = autostartIn(config.path(), QStringLiteral("status"));
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(status), qPrintable(r.out));
+    }
+
     void check_inTheProgram_tellsTheKernelsClockState()
     {
         QTemporaryDir dir;
@@ -251,5 +302,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCtlLog)
-#include "tst_ctllog.moc"
+QTEST_GUILESS_MAIN(TestCtlDuty)
+#include "tst_ctlduty.moc"

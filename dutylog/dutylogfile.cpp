@@ -14,6 +14,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +73,7 @@ struct DutyLogFile::Shared
     std::deque<DutyEntry> incoming;
     bool stopping = false;
     bool finished = false;
+    bool sleeping = false; // the worker waits for work: write() must wake it
     quint64 submitted = 0;
     quint64 triedCount = 0;
     Status status;
@@ -96,10 +99,12 @@ void DutyLogFile::Shared::run()
         {
             std::unique_lock lock(mutex);
             auto ready = [this] { return !incoming.empty() || stopping; };
+            sleeping = true;
             if (waiting.empty())
                 wake.wait(lock, ready);
             else
                 wake.wait_for(lock, RetryInterval, ready);
+            sleeping = false;
             batch.swap(incoming);
             stop = stopping;
         }
@@ -250,7 +255,15 @@ DutyLogFile::DutyLogFile(const QString &dataDir)
 {
     // The thread holds the shared state, so a worker left behind by the
     // destructor (a disk that hangs) never touches freed memory.
-    std::thread([shared = m_shared] { shared->run(); }).detach();
+    std::thread([shared = m_shared] {
+#ifdef SCHED_BATCH
+        // A batch thread does not preempt others when woken: handing it a
+        // line never costs the clock's thread its turn on a busy machine.
+        const sched_param batch = {};
+        pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
+#endif
+        shared->run();
+    }).detach();
 }
 
 DutyLogFile::~DutyLogFile()
@@ -263,14 +276,19 @@ DutyLogFile::~DutyLogFile()
 
 void DutyLogFile::write(const DutyEntry &entry)
 {
+    bool wakeWorker = false;
     {
         std::lock_guard lock(m_shared->mutex);
         if (m_shared->stopping)
             return;
         m_shared->incoming.push_back(entry);
         ++m_shared->submitted;
+        // A worker at work takes this entry with its next batch.
+        wakeWorker = m_shared->sleeping;
+        m_shared->sleeping = false;
     }
-    m_shared->wake.notify_one();
+    if (wakeWorker)
+        m_shared->wake.notify_one();
 }
 
 bool DutyLogFile::flush(std::chrono::milliseconds timeout)

@@ -55,12 +55,15 @@ set(corvane_depends
   "pulseaudio | pipewire-pulse"
   "fonts-wqy-microhei"
   "qt6-translations-l10n")
-list(JOIN corvane_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 
 # A sanitizer build also needs the sanitizer runtimes; let dpkg-shlibdeps
-# find them (such a package is for tests only).
+# find them (such a package is for tests only). It then names every library
+# the programs link, so those are left out of the list above: a package
+# named twice (libstdc++6) is an error to Debian's checker.
 if(CORVANE_SANITIZE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  list(FILTER corvane_depends EXCLUDE REGEX "^lib")
 endif()
+list(JOIN corvane_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 
 include(CPack)

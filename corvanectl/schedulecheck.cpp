@@ -1,5 +1,6 @@
 #include "schedulecheck.h"
 
+#include "clocksync.h"
 #include "clocktext.h"
 #include "fieldstore.h"
 #include "matcher.h"
@@ -147,6 +148,22 @@ QStringList checkSchedule(const QString &dir, const QList<int> &weekdays, const 
     for (int weekday : weekdays)
         checkDay(dir, weekday, media, findings);
     return findings;
+}
+
+QStringList checkClockSync(const ClockSyncSource &source)
+{
+    const ClockSyncState state = source.read();
+    switch (state.status) {
+    case ClockSyncState::Synchronised:
+        return {};
+    case ClockSyncState::Unsynchronised:
+        return {QStringLiteral("clock: the system clock is not synchronised by a time service, so calls sound "
+                               "by a clock that may be wrong; turn on time synchronisation (systemd-timesyncd, "
+                               "chrony or ntp)")};
+    case ClockSyncState::Unknown:
+        break;
+    }
+    return {QStringLiteral("clock: cannot tell whether the system clock is synchronised (%1)").arg(state.detail)};
 }
 
 } // namespace corvane::ctl

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace corvane {
+class ClockSyncSource;
+}
+
 namespace corvane::ctl {
 
 // Finds what will never sound in the data folder `dir`:
@@ -26,5 +30,10 @@ namespace corvane::ctl {
 // a soundfont.
 QStringList checkSchedule(const QString &dir, const QList<int> &weekdays,
                           const QStringList &soundfontFolders = ctl::soundfontFolders());
+
+// Whether the system clock is kept right by a time service: calls sound by
+// this clock. One line when it is not synchronised, or when that cannot be
+// told; empty when it is.
+QStringList checkClockSync(const ClockSyncSource &source);
 
 } // namespace corvane::ctl

@@ -25,8 +25,8 @@ packages=(
   xdotool
   # test media and measurements
   sox libsox-fmt-mp3 lame
-  # install checks and packaging
-  desktop-file-utils dpkg-dev fakeroot
+  # install checks and packaging; lintian checks the .deb as Debian would
+  desktop-file-utils dpkg-dev fakeroot lintian
 )
 
 if [ "${1:-}" = "--fuzz" ]; then

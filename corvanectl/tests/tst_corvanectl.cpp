@@ -550,7 +550,7 @@ void TestCorvanectl::autostart_onStatusOffRoundTrip()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
     QVERIFY(content.startsWith("[Desktop Entry]\n"));
-    QVERIFY(content.contains("\nExec=corvane-launcher corvane\n"));
+    QVERIFY(content.contains("\nExec=corvane-launcher --restart corvane\n"));
     QVERIFY(content.contains("\nType=Application\n"));
 
     const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
@@ -592,7 +592,7 @@ void TestCorvanectl::autostart_defaultsToHomeConfigAndHonoursDir()
     QFile file(entry);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(r.out + r.err));
     const QString content = QString::fromUtf8(file.readAll());
-    const QString expectedExec = QStringLiteral("Exec=env \"CORVANE_DATA_DIR=%1\" corvane-launcher corvane\n")
+    const QString expectedExec = QStringLiteral("Exec=env \"CORVANE_DATA_DIR=%1\" corvane-launcher --restart corvane\n")
                                      .arg(QString(data).replace(u'$', QStringLiteral("\\\\$")).replace(u'"', QStringLiteral("\\\\\"")));
     QVERIFY2(content.contains(expectedExec), qPrintable(content));
 
@@ -616,7 +616,7 @@ void TestCorvanectl::help_forTheToolAndEachCommand_data()
     QTest::addColumn<QString>("start");
     QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << QStringLiteral("Usage: corvanectl [--dir DIR] COMMAND");
     QTest::newRow("help") << QStringList{QStringLiteral("help")} << QStringLiteral("Usage: corvanectl [--dir DIR] COMMAND");
-    for (const char *command : {"show", "export", "import", "copy-day", "check", "password", "autostart", "fieldfile"}) {
+    for (const char *command : {"show", "export", "import", "copy-day", "check", "log", "password", "autostart", "fieldfile"}) {
         const QString name = QString::fromLatin1(command);
         QTest::newRow(command) << QStringList{name, QStringLiteral("--help")} << QStringLiteral("Usage: corvanectl ");
         QTest::newRow(qPrintable(QStringLiteral("help ") + name)) << QStringList{QStringLiteral("help"), name}

@@ -32,7 +32,8 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 # - a sound server: PulseAudio or PipeWire's PulseAudio service;
 # - a CJK font, without which every Chinese caption is a row of boxes;
 # - libsodium for the password hash; GStreamer's core library and GLib,
-#   which the player also calls directly.
+#   which the player also calls directly; the sound server's client
+#   library, which the recorder captures through.
 set(corvane_depends
   "libc6 (>= 2.36)"
   "libstdc++6 (>= 12)"
@@ -43,6 +44,7 @@ set(corvane_depends
   "libqt6multimedia6 (>= 6.4.2)"
   "libsodium23 (>= 1.0.18)"
   "libgstreamer1.0-0 (>= 1.22)"
+  "libpulse0 (>= 16)"
   "libglib2.0-0"
   "gstreamer1.0-plugins-base"
   "gstreamer1.0-plugins-good"

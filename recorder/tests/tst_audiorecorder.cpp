@@ -1,6 +1,7 @@
 // The real recorder against the test sound server: what plays into the null
 // sink is what the loopback source records.
 #include "audiorecorder.h"
+#include "diskqueue.h"
 #include "soundserver.h"
 #include "toneanalysis.h"
 #include "tonefile.h"
@@ -90,6 +91,13 @@ private:
 // paplay needs a moment before its sound reaches the sink.
 constexpr int PlaybackLeadMs = 400;
 
+// Lets every disk job posted so far run, and their results arrive.
+void settle()
+{
+    QVERIFY(diskqueue::waitForIdle(30000));
+    QCoreApplication::processEvents();
+}
+
 QStringList filesIn(const QString &dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -108,7 +116,7 @@ private:
     std::unique_ptr<AudioRecorder> openRecorder(const QString &fileName)
     {
         auto r = std::make_unique<AudioRecorder>();
-        r->setInputDevice(loopbackInput());
+        r->setInputDevice(loopbackInput().id());
         r->setNotify(false);
         r->setWait(true);
         r->setShareable(false);
@@ -164,6 +172,7 @@ private slots:
         const double wall = t.nsecsElapsed() / 1e9;
         QVERIFY(progress.count() > 0);
         r->command(QStringLiteral("save"));
+        settle();
 
         const auto wav = readWav(target);
         QVERIFY2(wav, "the saved file is not a PCM wave file");
@@ -171,7 +180,7 @@ private slots:
         QCOMPARE(wav->info.channels, 2);
         QCOMPARE(wav->info.sampleRate, 44100);
         QCOMPARE(wav->info.bitsPerSample, 16);
-        QCOMPARE(QFileInfo(target).size(), 44 + wav->info.dataBytes);
+        QCOMPARE(QFileInfo(target).size(), wav->info.dataOffset + wav->info.dataBytes);
         const double seconds = double(wav->frames()) / 44100.0;
         qInfo("recorded %.3f s in %.3f s of wall time", seconds, wall);
         QVERIFY2(qAbs(seconds - wall) <= 0.01 * wall,
@@ -205,6 +214,7 @@ private slots:
             wall += recordFor(*r, 2500);
         }
         r->command(QStringLiteral("save"));
+        settle();
         const auto wav = readWav(target);
         QVERIFY(wav);
         const double seconds = double(wav->frames()) / 44100.0;
@@ -234,16 +244,19 @@ private slots:
         recordFor(*r, 500);
         QCOMPARE(QFileInfo(target).size(), 1000);
         r->command(QStringLiteral("save"));
+        settle();
         const auto wav = readWav(target);
         QVERIFY(wav);
         QVERIFY(wav->frames() > 44100 / 4);
         // A second save after more sound replaces it again.
         recordFor(*r, 300);
         r->command(QStringLiteral("save"));
+        settle();
         const auto again = readWav(target);
         QVERIFY(again);
         QVERIFY(again->frames() > wav->frames());
         r->command(QStringLiteral("close"));
+        settle();
         QCOMPARE(filesIn(dir.path()), QStringList {QStringLiteral("old.wav")});
     }
 
@@ -256,23 +269,39 @@ private slots:
         QTest::qWait(600);
         r->command(QStringLiteral("save"));
         QCOMPARE(r->state(), AudioRecorder::State::Recording);
+        settle();
         const auto wav = readWav(target);
         QVERIFY(wav);
         QVERIFY(wav->frames() > 44100 / 4);
+        // Recording goes on into the saved file; closing without another
+        // save leaves it as it was saved.
+        QTest::qWait(300);
         r->command(QStringLiteral("close"));
+        settle();
         QCOMPARE(filesIn(dir.path()), QStringList {QStringLiteral("live.wav")});
+        const auto after = readWav(target);
+        QVERIFY(after);
+        QCOMPARE(after->frames(), wav->frames());
     }
 
     void save_intoMissingFolder_writesNothing()
     {
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("missing/news.wav"));
-        auto r = openRecorder(target);
-        QCOMPARE(r->state(), AudioRecorder::State::Stopped);
-        recordFor(*r, 400);
-        QVERIFY(r->framesRecorded() > 0);
-        r->command(QStringLiteral("save"));
-        r->command(QStringLiteral("close"));
+        AudioRecorder r;
+        QSignalSpy events(&r, &AudioRecorder::recorderEvent);
+        r.setInputDevice(loopbackInput().id());
+        r.setDeviceType(QStringLiteral("WaveAudio"));
+        r.setFileName(target);
+        r.command(QStringLiteral("Open"));
+        QCOMPARE(r.state(), AudioRecorder::State::Stopped);
+        QCOMPARE(events.count(), 1);
+        QCOMPARE(events.at(0).at(0).value<RecorderEvent>().kind, RecorderEvent::Kind::FolderMissing);
+        recordFor(r, 400);
+        QCOMPARE(r.framesRecorded(), 0);
+        r.command(QStringLiteral("save"));
+        r.command(QStringLiteral("close"));
+        settle();
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
         QVERIFY(filesIn(dir.path()).isEmpty());
     }
@@ -289,6 +318,7 @@ private slots:
         QVERIFY(QFileInfo(take).size() > 0);
         r->command(QStringLiteral("close"));
         QCOMPARE(r->state(), AudioRecorder::State::NotOpen);
+        settle();
         QVERIFY(!QFileInfo::exists(take));
         QVERIFY(filesIn(dir.path()).isEmpty());
         // Destroying an open recorder removes its take as well.
@@ -297,6 +327,7 @@ private slots:
         QTest::qWait(100);
         const QString otherTake = other->takeFilePath();
         other.reset();
+        settle();
         QVERIFY(!QFileInfo::exists(otherTake));
     }
 
@@ -305,7 +336,7 @@ private slots:
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("n.wav"));
         AudioRecorder r;
-        r.setInputDevice(loopbackInput());
+        r.setInputDevice(loopbackInput().id());
         r.setFileName(target);
         for (const char *c : {"Record", "stop", "save", "close"}) {
             r.command(QString::fromLatin1(c));
@@ -324,13 +355,11 @@ private slots:
         QCOMPARE(r.state(), AudioRecorder::State::Recording);
         r.command(QStringLiteral("bogus"));
         QCOMPARE(r.state(), AudioRecorder::State::Recording);
-        // "save" with nothing but a moment recorded still gives a valid file.
-        r.command(QStringLiteral("stop"));
-        r.command(QStringLiteral("save"));
-        QVERIFY(readWav(target));
         r.command(QStringLiteral("close"));
         r.command(QStringLiteral("close"));
-        QCOMPARE(filesIn(dir.path()), QStringList {QStringLiteral("n.wav")});
+        QCOMPARE(r.state(), AudioRecorder::State::NotOpen);
+        settle();
+        QVERIFY(filesIn(dir.path()).isEmpty());
     }
 
     void level_showsInputBeforeAndDuringRecording()
@@ -360,11 +389,11 @@ private slots:
         r->setFileName(dir.filePath(QStringLiteral("b.wav")));
         r->command(QStringLiteral("Open"));
         QCOMPARE(r->framesRecorded(), 0);
-        QVERIFY(!QFileInfo::exists(firstTake));
+        // An empty take writes no file.
         r->command(QStringLiteral("save"));
-        const auto wav = readWav(dir.filePath(QStringLiteral("b.wav")));
-        QVERIFY(wav);
-        QCOMPARE(wav->frames(), 0);
+        settle();
+        QVERIFY(!QFileInfo::exists(firstTake));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("b.wav"))));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("a.wav"))));
     }
 };

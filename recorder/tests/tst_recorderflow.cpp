@@ -3,6 +3,7 @@
 #include "audiorecorder.h"
 #include "clock.h"
 #include "clockticker.h"
+#include "diskqueue.h"
 #include "mmcontrolbar.h"
 #include "record.h"
 #include "recorderwindows.h"
@@ -24,6 +25,13 @@ using namespace corvane::testsupport;
 
 namespace {
 
+// Lets every disk job posted so far run, and their results arrive.
+void settle()
+{
+    QVERIFY(diskqueue::waitForIdle(30000));
+    QCoreApplication::processEvents();
+}
+
 std::optional<WavInfo> wavInfo(const QString &path)
 {
     QFile f(path);
@@ -36,7 +44,7 @@ struct Flow
 {
     explicit Flow(bool quenlix)
     {
-        recorder.setInputDevice(loopbackInput());
+        recorder.setInputDevice(loopbackInput().id());
         newsDir = dir.filePath(QStringLiteral("news"));
         if (quenlix) {
             window = std::make_unique<Form1>(recorder, clock, dir.filePath(QStringLiteral("path.dat")), newsDir);
@@ -101,6 +109,7 @@ private slots:
         QTRY_VERIFY(f.recorder.framesRecorded() >= WavFormat::SampleRate);
         f.tickAt(12);
         QCOMPARE(f.recorder.state(), AudioRecorder::State::Stopped);
+        settle();
         const auto info = wavInfo(target);
         QVERIFY(info);
         QCOMPARE(info->dataBytes, f.recorder.framesRecorded() * WavFormat::BytesPerFrame);
@@ -111,6 +120,7 @@ private slots:
         QCOMPARE(f.recorder.state(), quenlix ? AudioRecorder::State::Stopped : AudioRecorder::State::NotOpen);
         f.window->close();
         QCOMPARE(f.recorder.state(), AudioRecorder::State::NotOpen);
+        settle();
         QCOMPARE(QDir(f.newsDir).entryList(QDir::Files | QDir::Hidden),
                  QStringList {QStringLiteral("新闻联播2.wav")});
     }
@@ -124,6 +134,7 @@ private slots:
         QTRY_VERIFY(f.recorder.framesRecorded() >= WavFormat::SampleRate / 2);
         f.window->close();
         QCOMPARE(f.recorder.state(), AudioRecorder::State::NotOpen);
+        settle();
         const auto info = wavInfo(target);
         QVERIFY(info);
         QVERIFY(info->dataBytes >= WavFormat::SampleRate / 2 * WavFormat::BytesPerFrame);

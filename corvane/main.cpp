@@ -1,7 +1,9 @@
 // corvane: the bugle-call player. The program starts with the sliding
 // banner; its hand-over creates the main window (which runs the main
 // window's start-up), titles it with today's weekday and shows it. From then
-// on the main window owns the program: closing it ends everything.
+// on the main window owns the program: closing it ends everything (so do
+// SIGTERM, SIGINT, SIGHUP and the end of the desktop session, which close
+// every window, saving a recording under way).
 #include "clock.h"
 #include "frmabout.h"
 #include "gbk.h"
@@ -12,6 +14,7 @@
 #include "messageboxconfirmation.h"
 #include "primaryscreen.h"
 #include "qtfiledialog.h"
+#include "recordershutdown.h"
 #include "recorderwindows.h"
 #include "system.h"
 
@@ -26,6 +29,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setWindowIcon(corvane::programIcon());
+    corvane::RecorderShutdown shutdown;
 
     if (!corvane::gbk::available()) {
         std::fputs("corvane: the GBK (code page 936) converter is not available, so the schedule "
@@ -50,6 +54,7 @@ int main(int argc, char *argv[])
         window->setWindowIcon(corvane::programIcon());
         window->setWindowTitle(caption);
         window->show();
+        corvane::recoverRecordingsAtStart(window->startDir());
     });
     splash.show();
     return app.exec();

@@ -1,10 +1,13 @@
 // quenlix: the broadcast recorder as a program of its own. Wires the real
-// clock and recorder into the window Form1 and runs until it closes.
+// clock and recorder into the window Form1 and runs until it closes (also
+// on SIGTERM, SIGINT, SIGHUP and at the end of the desktop session, which
+// close the window as the operator would, saving a recording under way).
 #include "audiorecorder.h"
 #include "clock.h"
 #include "gbk.h"
 #include "mmcontrolbar.h"
 #include "record.h"
+#include "recordershutdown.h"
 #include "recorderwindows.h"
 #include "recordervariant.h"
 
@@ -22,6 +25,7 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenlix"));
+    corvane::RecorderShutdown shutdown;
 
     if (!corvane::gbk::available()) {
         std::fputs("quenlix: the GBK (code page 936) converter is not available, so path.dat "
@@ -36,7 +40,7 @@ int main(int argc, char *argv[])
     corvane::SystemClock clock;
     corvane::AudioRecorder recorder;
     corvane::Form1 window(recorder, clock, pathFile, corvane::defaultNewsFolder());
-    corvane::connectRecorderBar(recorder, *window.MMControl1);
+    corvane::connectRecorder(recorder, window);
     window.show();
     return app.exec();
 }

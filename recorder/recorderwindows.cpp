@@ -2,9 +2,13 @@
 
 #include "audiorecorder.h"
 #include "clock.h"
+#include "fieldfile.h"
 #include "mmcontrolbar.h"
 #include "record.h"
+#include "takerecovery.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
 
 namespace corvane {
@@ -33,6 +37,23 @@ void connectRecorderBar(AudioRecorder &recorder, MMControlBar &bar)
     });
 }
 
+void connectRecorder(AudioRecorder &recorder, record &window)
+{
+    connectRecorderBar(recorder, *window.MMControl1);
+    QObject::connect(&recorder, &AudioRecorder::recorderEvent, &window.controller(),
+                     &RecorderController::componentEvent);
+}
+
+void recoverRecordingsAtStart(const QString &startDir)
+{
+    const auto folder = FieldFile::load(QDir(startDir).filePath(QStringLiteral("path.dat")));
+    if (!folder || folder->isEmpty())
+        return;
+    // Nothing waits for the result; the recorder window shows what it
+    // recovers itself when it opens.
+    recoverTakesLater(*folder, QCoreApplication::instance(), [](const QList<RecoveredTake> &) { });
+}
+
 record *showRecorderWindow(const QString &startDir, QWidget *parent)
 {
     static SystemClock clock;
@@ -44,7 +65,7 @@ record *showRecorderWindow(const QString &startDir, QWidget *parent)
         open = new record(*recorder, clock, startDir, parent);
         recorder->setParent(open);
         open->setAttribute(Qt::WA_DeleteOnClose);
-        connectRecorderBar(*recorder, *open->MMControl1);
+        connectRecorder(*recorder, *open);
     }
     open->show();
     open->raise();

@@ -1,7 +1,7 @@
 // The real recorder against the test sound server: what plays into the null
 // sink is what the loopback source records.
 #include "audiorecorder.h"
-#include "diskqueue.h"
+#include "recordertestutil.h"
 #include "soundserver.h"
 #include "toneanalysis.h"
 #include "tonefile.h"
@@ -22,88 +22,6 @@
 
 using namespace corvane;
 using namespace corvane::testsupport;
-
-namespace {
-
-// A saved wave file, checked and read back as mono floats.
-struct Wav
-{
-    WavInfo info;
-    std::vector<float> mono;
-    qint64 frames() const { return qint64(mono.size()); }
-    Samples seconds(double from, double to) const
-    {
-        const auto a = qsizetype(from * info.sampleRate);
-        const auto b = qMin(qsizetype(to * info.sampleRate), qsizetype(mono.size()));
-        return Samples(mono.data() + a, size_t(qMax<qsizetype>(0, b - a)));
-    }
-};
-
-std::optional<Wav> readWav(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = f.readAll();
-    const auto info = parseWavHeader(bytes, bytes.size());
-    if (!info)
-        return std::nullopt;
-    Wav wav {*info, {}};
-    const int bytesPerFrame = info->channels * info->bitsPerSample / 8;
-    if (bytesPerFrame <= 0 || info->dataBytes % bytesPerFrame != 0)
-        return std::nullopt;
-    const char *p = bytes.constData() + info->dataOffset;
-    const qint64 frames = info->dataBytes / bytesPerFrame;
-    wav.mono.reserve(size_t(frames));
-    for (qint64 i = 0; i < frames; ++i) {
-        float sum = 0;
-        for (int c = 0; c < info->channels; ++c)
-            sum += qFromLittleEndian<qint16>(p + (i * info->channels + c) * 2) / 32768.0f;
-        wav.mono.push_back(sum / info->channels);
-    }
-    return wav;
-}
-
-// Plays a tone file into the test sink while the test goes on.
-class TonePlayer
-{
-public:
-    bool start(const QString &wavPath)
-    {
-        m_process.setProgram(QStringLiteral("paplay"));
-        m_process.setArguments({wavPath});
-        m_process.start();
-        return m_process.waitForStarted(5000);
-    }
-    ~TonePlayer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool waitForEnd() { return m_process.waitForFinished(20000); }
-
-private:
-    QProcess m_process;
-};
-
-// paplay needs a moment before its sound reaches the sink.
-constexpr int PlaybackLeadMs = 400;
-
-// Lets every disk job posted so far run, and their results arrive.
-void settle()
-{
-    QVERIFY(diskqueue::waitForIdle(30000));
-    QCoreApplication::processEvents();
-}
-
-QStringList filesIn(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-} // namespace
 
 class TestAudioRecorder : public QObject
 {
@@ -191,6 +109,87 @@ private slots:
         QVERIFY2(level > -12.0, qPrintable(QString::number(level)));
         QVERIFY(toneLevelDb(middle, 1500.0, 44100) < level - 30.0);
         r->command(QStringLiteral("close"));
+    }
+
+    void take_isAPlayableWaveFileWhileItRecords()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("新闻联播1.wav"));
+        auto r = openRecorder(target);
+        TonePlayer player;
+        QVERIFY(player.start(m_tone1000));
+        QTest::qWait(PlaybackLeadMs);
+        r->command(QStringLiteral("Record"));
+        QTest::qWait(2600);
+        // Nothing saved yet: the take is a hidden file beside its target,
+        // named after it, and already a wave file of what it recorded, up
+        // to the last second.
+        const QString take = r->takeFilePath();
+        QCOMPARE(QFileInfo(take).absolutePath(), QFileInfo(target).absolutePath());
+        QVERIFY2(QFileInfo(take).fileName().startsWith(QStringLiteral(".新闻联播1.wav~")), qPrintable(take));
+        QVERIFY(!QFileInfo::exists(target));
+        const auto wav = readWav(take);
+        QVERIFY2(wav, "the take is not a wave file while it records");
+        QVERIFY2(wav->seconds() >= 1.0, qPrintable(QString::number(wav->seconds())));
+        QVERIFY(wav->seconds() <= double(r->framesRecorded()) / 44100.0);
+        QVERIFY(toneLevelDb(wav->seconds(0.2, 1.0), 1000.0, 44100) > -12.0);
+        r->command(QStringLiteral("close"));
+        settle();
+        QVERIFY(filesIn(dir.path()).isEmpty());
+    }
+
+    void open_duringRecording_savesTheRunningTakeFirst()
+    {
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("新闻联播2.wav"));
+        const QString second = dir.filePath(QStringLiteral("军事报道2.wav"));
+        auto r = openRecorder(first);
+        QSignalSpy events(r.get(), &AudioRecorder::recorderEvent);
+        r->command(QStringLiteral("Record"));
+        QTRY_VERIFY(r->framesRecorded() > 44100 / 2);
+        r->setFileName(second);
+        r->command(QStringLiteral("Open"));
+        QCOMPARE(r->state(), AudioRecorder::State::Stopped);
+        QCOMPARE(r->framesRecorded(), 0);
+        settle();
+        const auto wav = readWav(first);
+        QVERIFY2(wav, "the running take was not saved under its own name");
+        QVERIFY(wav->seconds() >= 0.5);
+        bool saved = false;
+        for (const QList<QVariant> &e : events) {
+            const auto event = e.at(0).value<RecorderEvent>();
+            saved = saved || (event.kind == RecorderEvent::Kind::Saved && event.file == first);
+        }
+        QVERIFY(saved);
+        QVERIFY(!QFileInfo::exists(second));
+        r->command(QStringLiteral("close"));
+        settle();
+        QCOMPARE(filesIn(dir.path()), QStringList {QStringLiteral("新闻联播2.wav")});
+    }
+
+    void save_withNothingRecorded_leavesTheOldFileAsItWas()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("新闻联播2.wav"));
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("last week's recording");
+        }
+        auto r = openRecorder(target);
+        QSignalSpy events(r.get(), &AudioRecorder::recorderEvent);
+        // An end time before the start time: "stop" and "save" come first.
+        r->command(QStringLiteral("stop"));
+        r->command(QStringLiteral("save"));
+        settle();
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("last week's recording"));
+        QVERIFY(!events.isEmpty());
+        QCOMPARE(events.last().at(0).value<RecorderEvent>().kind, RecorderEvent::Kind::NothingToSave);
+        r->command(QStringLiteral("close"));
+        settle();
+        QCOMPARE(filesIn(dir.path()), QStringList {QStringLiteral("新闻联播2.wav")});
     }
 
     void recordAfterStop_continuesTheSameTake()

@@ -59,12 +59,9 @@ bool fitLineEdit(QLineEdit *edit, const QStringList &texts)
     option.features = QStyleOptionFrame::None;
     const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
     const int width = contents.width() - 2 * LineEditMargin - 1;
-    const bool fits = shrinkUntil(edit, [&](const QFontMetrics &fm) {
+    return shrinkUntil(edit, [&](const QFontMetrics &fm) {
         return fm.height() <= contents.height() && allFit(fm, texts, width);
     });
-    const QFontMetrics fm(edit->font());
-    edit->setTextMargins(-qMax(0, -fm.minLeftBearing()), 0, -qMax(0, -fm.minRightBearing()), 0);
-    return fits;
 }
 
 bool fitLabel(QLabel *label, const QStringList &texts)

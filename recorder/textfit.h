@@ -14,11 +14,9 @@ namespace corvane {
 // which every text it can show is shown whole. Each returns false when
 // even the smallest font (6 points) does not fit.
 
-// A one-line field showing one of `texts`. A line edit keeps room for the
-// most extreme overhang of any glyph in its font, on both sides, and
-// scrolls a text it thinks does not fit; for the short texts of these
-// fields that room is given back through negative text margins, so they
-// need only the width they take.
+// A one-line field showing one of `texts`: a line edit scrolls a text wider
+// than its contents (less a small margin and the cursor), which cuts the
+// text's first characters off.
 bool fitLineEdit(QLineEdit *edit, const QStringList &texts);
 bool fitLabel(QLabel *label, const QStringList &texts);
 bool fitButton(QPushButton *button);

@@ -5,7 +5,6 @@
 #include "fieldfile.h"
 #include "mmcontrolbar.h"
 #include "record.h"
-#include "takerecovery.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,14 +43,15 @@ void connectRecorder(AudioRecorder &recorder, record &window)
                      &RecorderController::componentEvent);
 }
 
-void recoverRecordingsAtStart(const QString &startDir)
+void recoverRecordingsAtStart(const QString &startDir, std::function<void(const QList<RecoveredTake> &)> done)
 {
     const auto folder = FieldFile::load(QDir(startDir).filePath(QStringLiteral("path.dat")));
     if (!folder || folder->isEmpty())
         return;
-    // Nothing waits for the result; the recorder window shows what it
-    // recovers itself when it opens.
-    recoverTakesLater(*folder, QCoreApplication::instance(), [](const QList<RecoveredTake> &) { });
+    recoverTakesLater(*folder, QCoreApplication::instance(), [done](const QList<RecoveredTake> &takes) {
+        if (done)
+            done(takes);
+    });
 }
 
 record *showRecorderWindow(const QString &startDir, QWidget *parent)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "takerecovery.h"
+
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 
@@ -29,7 +33,8 @@ void connectRecorderBar(AudioRecorder &recorder, MMControlBar &bar);
 // Completes, in the background, the takes that a crash left in the
 // recording folder that `startDir`'s path.dat names (the main program calls
 // it at start; the recorder windows do the same for their folder when they
-// open).
-void recoverRecordingsAtStart(const QString &startDir);
+// open). `done`, if given, learns which takes became which wave files.
+void recoverRecordingsAtStart(const QString &startDir,
+                              std::function<void(const QList<RecoveredTake> &)> done = {});
 
 } // namespace corvane

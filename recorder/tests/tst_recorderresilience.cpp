@@ -35,6 +35,41 @@ QString takeIn(const QString &folder)
     return takes.size() == 1 ? QDir(folder).filePath(takes.first()) : QString();
 }
 
+// Takes the test environment's input (the source "loopmic") away while it
+// lives, as unplugging a microphone does, and brings it back after.
+class InputUnplugged
+{
+public:
+    InputUnplugged()
+    {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")});
+        pactl.waitForFinished(5000);
+        for (const QByteArray &line : pactl.readAllStandardOutput().split('\n')) {
+            if (line.contains("module-remap-source") && line.contains("source_name=loopmic"))
+                m_module = QString::fromLatin1(line.split('\t').value(0));
+        }
+        m_ok = !m_module.isEmpty()
+            && QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), m_module}) == 0;
+    }
+    ~InputUnplugged() { plugBackIn(); }
+    bool ok() const { return m_ok; }
+    void plugBackIn()
+    {
+        if (!m_ok)
+            return;
+        m_ok = false;
+        QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                                                    QStringLiteral("master=nullsink.monitor"),
+                                                    QStringLiteral("source_name=loopmic")});
+        QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("loopmic")});
+    }
+
+private:
+    QString m_module;
+    bool m_ok = false;
+};
+
 // Qt's own audio engine gives up for good after three seconds without a
 // server; the recorder must not.
 constexpr int OutageMs = 4000;
@@ -183,6 +218,40 @@ private slots:
         const Samples second = wav->seconds(split + PlaybackLeadMs / 1000.0 + 0.3, wav->seconds() - 0.2);
         QVERIFY2(toneLevelDb(first, 1000.0, 44100) > -12.0, "the sound before the restart is missing");
         QVERIFY2(toneLevelDb(second, 1500.0, 44100) > -12.0, "the sound after the restart is missing");
+        r->command(QStringLiteral("close"));
+    }
+
+    void inputUnplugged_duringTake_recordingGoesOn()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("新闻联播1.wav"));
+        auto r = recorderFor(target);
+        r->command(QStringLiteral("Open"));
+        QTRY_VERIFY_WITH_TIMEOUT(r->isCapturing(), 10000);
+        TonePlayer tone;
+        QVERIFY(tone.start(m_tone1000));
+        QTest::qWait(PlaybackLeadMs);
+        r->command(QStringLiteral("Record"));
+        QTest::qWait(1500);
+        {
+            // The server moves the recording to another input, or ends it
+            // and the recorder opens the default input again.
+            InputUnplugged unplugged;
+            QVERIFY(unplugged.ok());
+            const qint64 atUnplug = r->framesRecorded();
+            QTRY_VERIFY_WITH_TIMEOUT(r->framesRecorded() > atUnplug + 44100, 10000);
+            unplugged.plugBackIn();
+            const qint64 atReturn = r->framesRecorded();
+            QTRY_VERIFY_WITH_TIMEOUT(r->framesRecorded() > atReturn + 44100, 10000);
+        }
+        r->command(QStringLiteral("stop"));
+        r->command(QStringLiteral("save"));
+        settle();
+        const auto wav = readWav(target);
+        QVERIFY(wav);
+        QVERIFY2(wav->seconds() >= 3.5, qPrintable(QString::number(wav->seconds())));
+        QVERIFY(toneLevelDb(wav->seconds(0.2, 1.3), 1000.0, 44100) > -12.0);
+        QVERIFY(toneLevelDb(wav->seconds(wav->seconds() - 1.0, wav->seconds() - 0.2), 1000.0, 44100) > -12.0);
         r->command(QStringLiteral("close"));
     }
 

@@ -9,6 +9,8 @@
 #include "record.h"
 #include "recorderevent.h"
 #include "recorderwindows.h"
+#include "diskqueue.h"
+#include "takefile.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -988,6 +990,27 @@ private slots:
             QVERIFY(!list->verticalScrollBar()->isVisible()); // all four at once
         else
             QVERIFY(list->viewport()->height() / rowHeight >= 4);
+    }
+
+    void recoverRecordingsAtStart_completesTakesInThePathDatFolder()
+    {
+        QTemporaryDir startDir;
+        QTemporaryDir folder;
+        QVERIFY(FieldFile::save(startDir.filePath(QStringLiteral("path.dat")), folder.path()));
+        {
+            // A take that a killed program left behind.
+            auto take = TakeFile::create(folder.filePath(QStringLiteral("新闻联播1.wav")),
+                                         QDateTime(QDate(2026, 12, 13), QTime(4, 12)), nullptr);
+            QVERIFY(take);
+            take->append(QByteArray(44100 * 4, '\x10'));
+        }
+        QList<RecoveredTake> recovered;
+        recoverRecordingsAtStart(startDir.path(), [&](const QList<RecoveredTake> &takes) { recovered = takes; });
+        QVERIFY(diskqueue::waitForIdle(30000));
+        QTRY_COMPARE(recovered.size(), 1);
+        QCOMPARE(recovered.first().file, folder.filePath(QStringLiteral("新闻联播1 (未完成 2026-12-13 0412).wav")));
+        QVERIFY(QFileInfo::exists(recovered.first().file));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
     void bar_showsStateAndElapsedTime()

@@ -35,7 +35,8 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 #   and the file dialog;
 # - libsodium for the password hash; GStreamer's core library and GLib,
 #   which the player also calls directly; libsndfile, which decodes the WAV
-#   files GStreamer cuts short.
+#   files GStreamer cuts short; the sound server's client library, which
+#   the recorder captures through.
 set(corvane_depends
   "libc6 (>= 2.36)"
   "libstdc++6 (>= 12)"
@@ -47,6 +48,7 @@ set(corvane_depends
   "libsodium23 (>= 1.0.18)"
   "libsndfile1 (>= 1.2)"
   "libgstreamer1.0-0 (>= 1.22)"
+  "libpulse0 (>= 16)"
   "libglib2.0-0"
   "gstreamer1.0-plugins-base"
   "gstreamer1.0-plugins-good"

@@ -1,7 +1,9 @@
 // corvane: the bugle-call player. The program starts with the sliding
 // banner; its hand-over creates the main window (which runs the main
 // window's start-up), titles it with today's weekday and shows it. From then
-// on the main window owns the program: closing it ends everything.
+// on the main window owns the program: closing it ends everything (so do
+// SIGTERM, SIGINT, SIGHUP and the end of the desktop session, which close
+// every window, saving a recording under way).
 #include "clock.h"
 #include "frmabout.h"
 #include "gbk.h"
@@ -15,6 +17,7 @@
 #include "primaryscreen.h"
 #include "qtchinese.h"
 #include "qtfiledialog.h"
+#include "recordershutdown.h"
 #include "recorderwindows.h"
 #include "system.h"
 
@@ -41,6 +44,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    corvane::RecorderShutdown shutdown;
+
     if (!corvane::gbk::available()) {
         std::fputs("corvane: the GBK (code page 936) converter is not available, so the schedule "
                    "files cannot be read or written. Install Qt with ICU support.\n",
@@ -65,6 +70,7 @@ int main(int argc, char *argv[])
         window->setWindowIcon(corvane::programIcon());
         window->setWindowTitle(caption);
         window->show();
+        corvane::recoverRecordingsAtStart(window->startDir());
     });
     splash.show();
     return app.exec();

@@ -1,5 +1,7 @@
 // quenlix: the broadcast recorder as a program of its own. Wires the real
-// clock and recorder into the window Form1 and runs until it closes.
+// clock and recorder into the window Form1 and runs until it closes (also
+// on SIGTERM, SIGINT, SIGHUP and at the end of the desktop session, which
+// close the window as the operator would, saving a recording under way).
 #include "audiorecorder.h"
 #include "clock.h"
 #include "gbk.h"
@@ -7,6 +9,7 @@
 #include "mmcontrolbar.h"
 #include "qtchinese.h"
 #include "record.h"
+#include "recordershutdown.h"
 #include "recorderwindows.h"
 #include "recordervariant.h"
 
@@ -35,6 +38,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    corvane::RecorderShutdown shutdown;
+
     if (!corvane::gbk::available()) {
         std::fputs("quenlix: the GBK (code page 936) converter is not available, so path.dat "
                    "cannot be read. Install Qt with ICU support.\n",
@@ -48,7 +53,7 @@ int main(int argc, char *argv[])
     corvane::SystemClock clock;
     corvane::AudioRecorder recorder;
     corvane::Form1 window(recorder, clock, pathFile, corvane::defaultNewsFolder());
-    corvane::connectRecorderBar(recorder, *window.MMControl1);
+    corvane::connectRecorder(recorder, window);
     window.show();
     return app.exec();
 }

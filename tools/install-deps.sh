@@ -15,6 +15,9 @@ packages=(
   timgm6mb-soundfont
   # the player tunes GStreamer's audio sink buffer (scheduler/player)
   libgstreamer1.0-dev
+  # the recorder captures from the sound server's client library, which
+  # reconnects on its own after a server restart (recorder/)
+  libpulse-dev
   # sound server, headless screens, Chinese captions
   pulseaudio pulseaudio-utils xvfb xauth x11-utils imagemagick fonts-wqy-microhei
   # Qt's own Chinese texts (message-box buttons, the file dialog)

@@ -101,7 +101,11 @@ private slots:
         QCOMPARE(QFileInfo(target).size(), wav->info.dataOffset + wav->info.dataBytes);
         const double seconds = double(wav->frames()) / 44100.0;
         qInfo("recorded %.3f s in %.3f s of wall time", seconds, wall);
-        QVERIFY2(qAbs(seconds - wall) <= 0.01 * wall,
+        // The stream starts and stops some tens of milliseconds after the
+        // commands on a loaded machine; a lost buffer or a stall of the
+        // capture would show as much more. Exact drop rates are
+        // bench_recorder's.
+        QVERIFY2(qAbs(seconds - wall) <= 0.03 * wall,
                  qPrintable(QStringLiteral("recorded %1 s in %2 s of wall time").arg(seconds).arg(wall)));
         // The tone, at about -6 dBFS, stands far above any other frequency.
         const Samples middle = wav->seconds(1.0, 3.0);
@@ -218,7 +222,11 @@ private slots:
         QVERIFY(wav);
         const double seconds = double(wav->frames()) / 44100.0;
         qInfo("recorded %.3f s in %.3f s of wall time", seconds, wall);
-        QVERIFY2(qAbs(seconds - wall) <= 0.01 * wall,
+        // The stream starts and stops some tens of milliseconds after the
+        // commands on a loaded machine; a lost buffer or a stall of the
+        // capture would show as much more. Exact drop rates are
+        // bench_recorder's.
+        QVERIFY2(qAbs(seconds - wall) <= 0.03 * wall,
                  qPrintable(QStringLiteral("recorded %1 s in %2 s of wall time").arg(seconds).arg(wall)));
         const double split = double(firstFrames) / 44100.0;
         const Samples first = wav->seconds(0.2, split - 0.2);

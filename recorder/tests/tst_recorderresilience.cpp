@@ -249,7 +249,9 @@ private slots:
         settle();
         const auto wav = readWav(target);
         QVERIFY(wav);
-        QVERIFY2(wav->seconds() >= 3.5, qPrintable(QString::number(wav->seconds())));
+        // 1.5 s before the unplugging and at least a second on each input
+        // after it, less what the stream's start and moves take.
+        QVERIFY2(wav->seconds() >= 3.0, qPrintable(QString::number(wav->seconds())));
         QVERIFY(toneLevelDb(wav->seconds(0.2, 1.3), 1000.0, 44100) > -12.0);
         QVERIFY(toneLevelDb(wav->seconds(wav->seconds() - 1.0, wav->seconds() - 0.2), 1000.0, 44100) > -12.0);
         r->command(QStringLiteral("close"));

@@ -1,7 +1,8 @@
 #include "autostart.h"
 
+#include "filereader.h"
+
 #include <QDir>
-#include <QFile>
 
 namespace corvane::ctl {
 
@@ -51,30 +52,37 @@ QByteArray Autostart::entry(const QString &dataDir)
         .toUtf8();
 }
 
+namespace {
+
+// The entry's lines, trimmed; none when it is missing or cannot be read. A
+// desktop entry is a few hundred bytes; anything not a regular file is
+// refused without blocking.
+QList<QByteArray> entryLines(const QString &configHome)
+{
+    const ReadResult read = readSmallFile(Autostart::entryPath(configHome), 64 * 1024);
+    if (!read.ok())
+        return {};
+    QList<QByteArray> lines = read.bytes.split('\n');
+    for (QByteArray &line : lines)
+        line = line.trimmed();
+    return lines;
+}
+
+} // namespace
+
 bool Autostart::isOn(const QString &configHome)
 {
-    QFile file(entryPath(configHome));
-    if (!file.open(QIODevice::ReadOnly))
+    const QList<QByteArray> lines = entryLines(configHome);
+    if (lines.isEmpty())
         return false;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        const QByteArray l = line.trimmed();
-        if (l == "Hidden=true" || l == "X-GNOME-Autostart-enabled=false")
-            return false;
-    }
-    return true;
+    return !lines.contains("Hidden=true") && !lines.contains("X-GNOME-Autostart-enabled=false");
 }
 
 bool Autostart::restartsAfterCrash(const QString &configHome)
 {
-    QFile file(entryPath(configHome));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        const QByteArray l = line.trimmed();
-        if (l.startsWith("Exec="))
-            return l.split(' ').contains(restartOption().toUtf8());
+    for (const QByteArray &line : entryLines(configHome)) {
+        if (line.startsWith("Exec="))
+            return line.split(' ').contains(restartOption().toUtf8());
     }
     return false;
 }

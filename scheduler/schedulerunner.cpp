@@ -1,7 +1,9 @@
 #include "schedulerunner.h"
 
+#include "clock.h"
 #include "clocktext.h"
 #include "matcher.h"
+#include "playjournal.h"
 
 namespace corvane {
 
@@ -16,6 +18,12 @@ void ScheduleRunner::setBeforeEachSecond(SecondHook hook)
     m_beforeEachSecond = std::move(hook);
 }
 
+void ScheduleRunner::reportTo(PlayJournal &journal, const Clock &clock)
+{
+    m_journal = &journal;
+    m_clock = &clock;
+}
+
 void ScheduleRunner::clockChanged(const QString &clockText)
 {
     // Empty when this second was matched already: the same text again, or
@@ -27,7 +35,16 @@ void ScheduleRunner::clockChanged(const QString &clockText)
     for (const QString &text : texts) {
         if (m_beforeEachSecond)
             m_beforeEachSecond(text);
-        issue(matchSchedule(text, m_table), m_player);
+        const QList<PlayerCommand> commands = matchSchedule(text, m_table);
+        if (!m_journal) {
+            issue(commands, m_player);
+            continue;
+        }
+        // Reported before the open goes out, so a word the player gives at
+        // once (no such file) finds its play waiting.
+        issue(commands, m_player, [this](const PlayerCommand &open) {
+            m_journal->opened(m_clock->now(), open.field, ScheduleTable::fieldRole(open.field), open.name);
+        });
     }
 }
 

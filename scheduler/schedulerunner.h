@@ -6,6 +6,8 @@
 
 namespace corvane {
 
+class Clock;
+class PlayJournal;
 class Player;
 class ScheduleTable;
 
@@ -15,6 +17,11 @@ class ScheduleTable;
 // order, so no scheduled call is silently lost. When the wall clock is set
 // back by up to a minute (a time sync), the seconds already matched are not
 // matched again, so no call sounds twice.
+//
+// Each open can be reported to a play journal, with the time field that
+// fired it and the moment it went out (for a second caught up late, that
+// moment, not the second's own time), so the duty log says when each call
+// really went out and what became of it.
 class ScheduleRunner
 {
 public:
@@ -26,6 +33,10 @@ public:
     using SecondHook = std::function<void(const QString &clockText)>;
     void setBeforeEachSecond(SecondHook hook);
 
+    // Every open from now on is reported to `journal` as it goes out, timed
+    // by `clock`. Both must outlive the runner.
+    void reportTo(PlayJournal &journal, const Clock &clock);
+
     // The clock label changed to `clockText`. A second already matched runs
     // nothing. The table is read at each call, so edits made between two
     // seconds are in force at the next one.
@@ -35,6 +46,8 @@ private:
     const ScheduleTable &m_table;
     Player &m_player;
     SecondHook m_beforeEachSecond;
+    PlayJournal *m_journal = nullptr;
+    const Clock *m_clock = nullptr;
     QString m_lastMatched;
 };
 

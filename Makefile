@@ -45,7 +45,7 @@ bench: build
 	tools/test-env.sh $(MAKE) --no-print-directory bench-inner
 
 bench-inner:
-	$(BUILD)/bin/bench_clock $(if $(BENCH_SECONDS),--seconds $(BENCH_SECONDS))
+	$(BUILD)/bin/bench_clock --dutylog $(if $(BENCH_SECONDS),--seconds $(BENCH_SECONDS))
 	$(BUILD)/bin/bench_dutylog $(if $(BENCH_SECONDS),--seconds $(BENCH_SECONDS))
 	$(BUILD)/bin/bench_player
 	$(BUILD)/bin/bench_recorder $(if $(BENCH_SECONDS),--seconds $(BENCH_SECONDS),--seconds 20)

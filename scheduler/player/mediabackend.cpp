@@ -33,6 +33,17 @@ struct SinkTunerClass
     GstTracerClass parent;
 };
 
+// A sink posts every tag event it receives as a tag message, and Qt 6.4's
+// player takes a reference to each message's tag list that it never gives
+// back: two lists (about 2 kB) are lost on every play. Nothing here reads
+// tags, so they stop at the sink's pad.
+GstPadProbeReturn dropTagEvent(GstPad *, GstPadProbeInfo *info, gpointer)
+{
+    const GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    return event != nullptr && GST_EVENT_TYPE(event) == GST_EVENT_TAG ? GST_PAD_PROBE_DROP
+                                                                     : GST_PAD_PROBE_OK;
+}
+
 void onElementNew(GObject *, GstClockTime, GstElement *element)
 {
     const GType audioBaseSink = g_type_from_name("GstAudioBaseSink");
@@ -40,7 +51,17 @@ void onElementNew(GObject *, GstClockTime, GstElement *element)
         return;
     const gint64 buffer = g_bufferUs.load();
     const gint64 period = g_periodUs.load();
-    g_object_set(element, "buffer-time", buffer, "latency-time", period, nullptr);
+    // Qt's pipeline counts as live, so a syncing sink holds the first sample
+    // back by its whole buffer plus a processing deadline (about 70 ms), and
+    // a sink that was prepared paused ahead of time plays late by exactly
+    // the time it sat ready. Without sync the sink writes each sample to the
+    // sound server as soon as it has it; the server paces playback, and
+    // timing is set by when play starts, which is what a call needs.
+    g_object_set(element, "buffer-time", buffer, "latency-time", period, "sync", FALSE, nullptr);
+    if (GstPad *pad = gst_element_get_static_pad(element, "sink")) {
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, dropTagEvent, nullptr, nullptr);
+        gst_object_unref(pad);
+    }
     ++g_tuned;
 }
 

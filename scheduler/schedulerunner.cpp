@@ -2,6 +2,7 @@
 
 #include "clocktext.h"
 #include "matcher.h"
+#include "player.h"
 
 namespace corvane {
 
@@ -20,6 +21,25 @@ void ScheduleRunner::clockChanged(const QString &clockText)
     m_previous = clockText;
     for (const QString &text : texts)
         issue(matchSchedule(text, m_table), m_player);
+    prepareAhead(clockText);
+}
+
+void ScheduleRunner::prepareAhead(const QString &clockText)
+{
+    const int now = secondOfDay(clockText);
+    if (now < 0)
+        return;
+    // The nearest coming second that opens anything, and of its commands
+    // the last open, which is what will be heard.
+    for (int ahead = 1; ahead <= PrepareAheadSeconds; ++ahead) {
+        const QList<PlayerCommand> commands = matchSchedule(clockTextOfSecond(now + ahead), m_table);
+        for (auto it = commands.crbegin(); it != commands.crend(); ++it) {
+            if (it->kind == PlayerCommand::Open) {
+                m_player.prepare(it->name);
+                return;
+            }
+        }
+    }
 }
 
 } // namespace corvane

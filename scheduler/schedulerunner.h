@@ -11,9 +11,17 @@ class ScheduleTable;
 // sends its commands to the player. When the clock jumped forward by a few
 // seconds (a stalled event loop), the skipped seconds are matched first, in
 // order, so no scheduled call is silently lost.
+//
+// Each new second it also looks a few seconds ahead and asks the player to
+// prepare what the nearest coming second would open, so that a call can
+// start the moment its second comes. The hint is repeated every second with
+// the table as it then stands, so edits made in between are followed.
 class ScheduleRunner
 {
 public:
+    // How far ahead the coming seconds are matched for the prepare hint.
+    static constexpr int PrepareAheadSeconds = 3;
+
     ScheduleRunner(const ScheduleTable &table, Player &player);
 
     // The clock label changed to `clockText`. A text equal to the last one
@@ -22,6 +30,8 @@ public:
     void clockChanged(const QString &clockText);
 
 private:
+    void prepareAhead(const QString &clockText);
+
     const ScheduleTable &m_table;
     Player &m_player;
     QString m_previous;

@@ -5,6 +5,7 @@
 #include "audiocapture.h"
 #include "mediabackend.h"
 #include "mediaplayer.h"
+#include "qtplayback.h"
 #include "soundserver.h"
 #include "tonefile.h"
 
@@ -78,7 +79,7 @@ private slots:
     void init();
     void cleanup();
 
-    void construct_holdsNoFileAtMinusSixDbUnmutedNormalRate();
+    void construct_holdsNoFileAndNoBackend();
     void log_isOffUnlessEnabled();
     void open_eachKindSounds_data();
     void open_eachKindSounds();
@@ -164,15 +165,15 @@ void TestMediaPlayer::cleanup()
     QDir::setCurrent(m_startDir);
 }
 
-void TestMediaPlayer::construct_holdsNoFileAtMinusSixDbUnmutedNormalRate()
+void TestMediaPlayer::construct_holdsNoFileAndNoBackend()
 {
-    QVERIFY(m_player->backend()->source().isEmpty());
+    // Backends are made per entry; the level, rate and single play of what
+    // they play are checked by listening (output_isSixDbBelowFileLevel,
+    // open_eachKindSounds, the playlist tests).
     QVERIFY(m_player->currentEntry().isEmpty());
-    QCOMPARE(m_player->backend()->playbackState(), QMediaPlayer::StoppedState);
-    QVERIFY(qAbs(m_player->output()->volume() - 0.501f) < 0.001f);
-    QVERIFY(!m_player->output()->isMuted());
-    QCOMPARE(m_player->backend()->playbackRate(), 1.0);
-    QCOMPARE(m_player->backend()->loops(), 1);
+    QVERIFY(m_player->preparedEntry().isEmpty());
+    QCOMPARE(QtPlaybackBackend::liveWorkers(), 0);
+    QVERIFY(qAbs(MediaPlayer::outputVolume() - 0.501f) < 0.001f);
 }
 
 void TestMediaPlayer::log_isOffUnlessEnabled()
@@ -349,7 +350,7 @@ void TestMediaPlayer::stop_whenNothingPlays_isHarmless()
 {
     m_player->stop();
     m_player->stop();
-    QVERIFY(m_player->backend()->source().isEmpty());
+    QVERIFY(m_player->currentEntry().isEmpty());
     const qsizetype mark = m_capture->frameNow();
     m_player->open(path("tone660.wav"));
     QVERIFY(hear(660.0, mark) >= 0);
@@ -367,7 +368,7 @@ void TestMediaPlayer::open_sameFileAfterItEnded_isHeardAgain()
         QVERIFY(m_capture->waitForQuiet(m_capture->frameNow(), 100, kSilenceDb, 5000) >= 0);
     }
     // Each play had a backend object of its own; the used ones are gone.
-    QTRY_COMPARE(m_player->findChildren<QMediaPlayer *>().size(), 1);
+    QTRY_COMPARE(QtPlaybackBackend::liveWorkers(), 0);
 }
 
 void TestMediaPlayer::open_bareName_usesCurrentDirectory()

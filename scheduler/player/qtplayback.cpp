@@ -1,0 +1,320 @@
+#include "qtplayback.h"
+
+#include "entrysource.h"
+#include "mediabackend.h"
+#include "mediaplayer.h"
+
+#include <QAudio>
+#include <QAudioOutput>
+#include <QDeadlineTimer>
+#include <QMediaPlayer>
+#include <QThread>
+
+#include <atomic>
+
+namespace corvane {
+
+namespace {
+
+std::atomic<int> g_liveWorkers{0};
+
+// Without clock sync the sink reports the end of a file when its last
+// samples are written to the sound server, up to its buffer ahead of their
+// sounding; a backend that played to the end is freed this much later, so
+// its last samples are heard.
+constexpr std::chrono::milliseconds EndingTail{150};
+
+} // namespace
+
+float playbackVolume()
+{
+    return QAudio::convertVolume(-6.0f, QAudio::DecibelVolumeScale, QAudio::LinearVolumeScale);
+}
+
+// The objects of one backend, on the backend's own thread. Every call comes
+// in queued from the QtPlaybackBackend in front of it, and every result goes
+// back as a queued signal.
+class PlaybackWorker final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PlaybackWorker(const QAudioDevice &device)
+        : m_device(device)
+    {
+        ++g_liveWorkers;
+    }
+    ~PlaybackWorker() override
+    {
+        release();
+        --g_liveWorkers;
+    }
+
+    void load(const QString &entry, bool paused);
+    void start();
+    void retire();
+
+signals:
+    // A command has been carried out (for the watchdog).
+    void acknowledged();
+    void ready();
+    void sounding();
+    void ended();
+    void failed(const QString &reason);
+    void stale();
+
+private:
+    void onStatus(QMediaPlayer::MediaStatus status);
+    void onError(QMediaPlayer::Error error, const QString &text);
+    void onPosition(qint64 position);
+    void markSounding();
+    void fail(const QString &reason);
+    void release();
+
+    QAudioDevice m_device;
+    EntrySource m_source;
+    QMediaPlayer *m_player = nullptr;
+    QAudioOutput *m_output = nullptr;
+    bool m_asked = false; // asked to play
+    bool m_ready = false;
+    bool m_sounding = false;
+    bool m_ended = false;
+    bool m_failed = false;
+};
+
+void PlaybackWorker::load(const QString &entry, bool paused)
+{
+    m_source = lookUpEntry(entry);
+    if (!m_source.problem.isEmpty()) {
+        emit acknowledged();
+        fail(m_source.problem);
+        return;
+    }
+    m_output = new QAudioOutput(m_device, this);
+    m_output->setVolume(playbackVolume());
+    m_output->setMuted(false);
+    m_player = new QMediaPlayer(this);
+    m_player->setAudioOutput(m_output);
+    m_player->setPlaybackRate(1.0);
+    m_player->setLoops(1);
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &PlaybackWorker::onStatus);
+    connect(m_player, &QMediaPlayer::errorOccurred, this, &PlaybackWorker::onError);
+    connect(m_player, &QMediaPlayer::positionChanged, this, &PlaybackWorker::onPosition);
+    m_player->setSource(m_source.url);
+    if (paused) {
+        m_player->pause();
+    } else {
+        m_asked = true;
+        m_player->play();
+    }
+    emit acknowledged();
+}
+
+void PlaybackWorker::start()
+{
+    if (m_player == nullptr || m_failed) {
+        emit acknowledged();
+        return;
+    }
+    // The file may have been replaced or rewritten since it was loaded:
+    // then what sits ready is not what the file holds now.
+    if (!m_source.isUnchanged()) {
+        emit acknowledged();
+        emit stale();
+        return;
+    }
+    m_asked = true;
+    m_player->play();
+    emit acknowledged();
+}
+
+void PlaybackWorker::retire()
+{
+    if (m_ended && !m_failed)
+        QTimer::singleShot(EndingTail, this, [this] {
+            release();
+            thread()->quit();
+        });
+    else {
+        release();
+        thread()->quit();
+    }
+}
+
+void PlaybackWorker::release()
+{
+    // The player goes first: it holds the output.
+    delete m_player;
+    m_player = nullptr;
+    delete m_output;
+    m_output = nullptr;
+}
+
+void PlaybackWorker::onStatus(QMediaPlayer::MediaStatus status)
+{
+    switch (status) {
+    case QMediaPlayer::LoadedMedia:
+    case QMediaPlayer::BufferedMedia:
+        if (!m_asked && !m_ready) {
+            m_ready = true;
+            emit ready();
+        }
+        break;
+    case QMediaPlayer::EndOfMedia:
+        // A file that ended has been played, even when it was too short for
+        // the position to be seen moving.
+        markSounding();
+        m_ended = true;
+        emit ended();
+        break;
+    case QMediaPlayer::InvalidMedia:
+        fail(QStringLiteral("invalid media"));
+        break;
+    default:
+        break;
+    }
+}
+
+void PlaybackWorker::onError(QMediaPlayer::Error error, const QString &text)
+{
+    if (error == QMediaPlayer::NoError)
+        return;
+    fail(text.isEmpty() ? QStringLiteral("error %1").arg(int(error)) : text);
+}
+
+void PlaybackWorker::onPosition(qint64 position)
+{
+    // The position counts what the sink has handed on to the sound server.
+    if (m_asked && position > 0)
+        markSounding();
+}
+
+void PlaybackWorker::markSounding()
+{
+    if (m_sounding || m_failed)
+        return;
+    m_sounding = true;
+    emit sounding();
+}
+
+void PlaybackWorker::fail(const QString &reason)
+{
+    // The backend reports one failure as an error and as invalid media.
+    if (m_failed)
+        return;
+    m_failed = true;
+    emit failed(reason);
+}
+
+QtPlaybackBackend::QtPlaybackBackend(const QAudioDevice &device)
+    : m_thread(new QThread)
+    , m_worker(new PlaybackWorker(device))
+{
+    m_thread->setObjectName(QStringLiteral("corvane-playback"));
+    m_worker->moveToThread(m_thread);
+    // Both end by themselves once the worker has freed its objects.
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+
+    connect(m_worker, &PlaybackWorker::acknowledged, this, &QtPlaybackBackend::acknowledged);
+    connect(m_worker, &PlaybackWorker::ready, this, &PlaybackBackend::ready);
+    connect(m_worker, &PlaybackWorker::sounding, this, &PlaybackBackend::sounding);
+    connect(m_worker, &PlaybackWorker::ended, this, &PlaybackBackend::ended);
+    connect(m_worker, &PlaybackWorker::failed, this, &PlaybackBackend::failed);
+    connect(m_worker, &PlaybackWorker::stale, this, &PlaybackBackend::stale);
+
+    m_watchdog.setSingleShot(true);
+    m_watchdog.setInterval(WatchdogTime);
+    connect(&m_watchdog, &QTimer::timeout, this, [this] {
+        qCWarning(lcPlayer) << "the media backend stopped responding; its thread is given up";
+        emit failed(QStringLiteral("the media backend stopped responding"));
+    });
+    m_thread->start();
+}
+
+QtPlaybackBackend::~QtPlaybackBackend()
+{
+    retire();
+}
+
+void QtPlaybackBackend::load(const QString &entry, Mode mode)
+{
+    const bool paused = mode == Mode::Paused;
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, entry, paused] { worker->load(entry, paused); },
+                              Qt::QueuedConnection);
+    sent();
+}
+
+void QtPlaybackBackend::start()
+{
+    QMetaObject::invokeMethod(m_worker, &PlaybackWorker::start, Qt::QueuedConnection);
+    sent();
+}
+
+void QtPlaybackBackend::retire()
+{
+    if (m_retired)
+        return;
+    m_retired = true;
+    m_watchdog.stop();
+    disconnect(m_worker, nullptr, this, nullptr);
+    QMetaObject::invokeMethod(m_worker, &PlaybackWorker::retire, Qt::QueuedConnection);
+}
+
+int QtPlaybackBackend::liveWorkers()
+{
+    return g_liveWorkers.load();
+}
+
+void QtPlaybackBackend::sent()
+{
+    if (m_outstanding++ == 0)
+        m_watchdog.start();
+}
+
+void QtPlaybackBackend::acknowledged()
+{
+    if (m_outstanding > 0 && --m_outstanding == 0)
+        m_watchdog.stop();
+}
+
+QtPlaybackPlatform::QtPlaybackPlatform(QObject *parent)
+    : PlaybackPlatform(parent)
+{
+    // Before any sink exists: 50 ms of buffer rides out a busy moment yet
+    // keeps a stop prompt.
+    setAudioSinkBuffer(std::chrono::milliseconds(50), std::chrono::milliseconds(10));
+    connect(&m_devices, &QMediaDevices::audioOutputsChanged, this, &PlaybackPlatform::outputsChanged);
+}
+
+QtPlaybackPlatform::~QtPlaybackPlatform()
+{
+    // Retired backends end on their own; at shutdown they get a little time
+    // to do so. A thread stuck in the backend is left to the process's end.
+    const QDeadlineTimer deadline(ShutdownWait);
+    for (const QPointer<QThread> &thread : std::as_const(m_threads)) {
+        if (thread && !thread->wait(deadline))
+            qCWarning(lcPlayer) << "a playback thread did not end";
+    }
+}
+
+std::unique_ptr<PlaybackBackend> QtPlaybackPlatform::createBackend()
+{
+    m_threads.removeAll(nullptr);
+    auto backend = std::make_unique<QtPlaybackBackend>(QMediaDevices::defaultAudioOutput());
+    m_threads << backend->playbackThread();
+    return backend;
+}
+
+QByteArray QtPlaybackPlatform::outputId() const
+{
+    return QMediaDevices::defaultAudioOutput().id();
+}
+
+bool QtPlaybackPlatform::hasOutput() const
+{
+    return !QMediaDevices::audioOutputs().isEmpty();
+}
+
+} // namespace corvane
+
+#include "qtplayback.moc"

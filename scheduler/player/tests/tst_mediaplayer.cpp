@@ -9,11 +9,9 @@
 #include "soundserver.h"
 #include "tonefile.h"
 
-#include <QAudioOutput>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMediaPlayer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -21,6 +19,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <cstdio>
 #include <memory>
 
 using namespace corvane;
@@ -69,6 +68,36 @@ bool writeText(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// A 16-bit stereo WAV of 300 ms of 700 Hz whose header claims nearly 4 GB:
+// in its data chunk, or in a LIST chunk in front of the format.
+QByteArray claimingWav(bool inList)
+{
+    const int rate = 48000;
+    QByteArray samples;
+    for (const float v : toneSamples({{700.0, 300, 0.5}}, rate)) {
+        char b[2];
+        qToLittleEndian(qint16(v * 32767), b);
+        samples.append(b, 2).append(b, 2);
+    }
+    auto u32 = [](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        return QByteArray(b, 4);
+    };
+    auto u16 = [](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        return QByteArray(b, 2);
+    };
+    const QByteArray format = u16(1) + u16(2) + u32(rate) + u32(rate * 4) + u16(4) + u16(16);
+    QByteArray wav = "RIFF" + u32(0xffffffffu) + "WAVE";
+    if (inList)
+        wav += "LIST" + u32(0xffffff00u) + "INFO";
+    wav += "fmt " + u32(16) + format;
+    wav += "data" + u32(inList ? quint32(samples.size()) : 0xfffffff0u) + samples;
+    return wav;
+}
+
 } // namespace
 
 class TestMediaPlayer : public QObject
@@ -96,6 +125,12 @@ private slots:
     void open_failure_leavesSilenceAndNextOpenPlays_data();
     void open_failure_leavesSilenceAndNextOpenPlays();
     void noSoundServer_playsSilentlyAndKeepsTicking();
+    void open_firstTenMillisecondsReachTheOutput_data();
+    void open_firstTenMillisecondsReachTheOutput();
+    void open_preparedFileChanged_playsWhatItHoldsNow_data();
+    void open_preparedFileChanged_playsWhatItHoldsNow();
+    void calls_returnAtOnce_whateverTheFile_data();
+    void calls_returnAtOnce_whateverTheFile();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -139,6 +174,11 @@ void TestMediaPlayer::initTestCase()
     QVERIFY(writeToneWav(path("long900.wav"), {{900.0, 4000, 0.5}}));
     QVERIFY(writeToneWav(path("short750.wav"), {{750.0, 300, 0.5}}));
     QVERIFY(writeToneWav(path("level1k.wav"), {{1000.0, 1500, 0.5}}));
+    // A call whose first 10 ms are a marker of their own: 3 kHz, then 1 kHz.
+    QVERIFY(writeToneWav(path("lead.wav"), {{3000.0, 10, 0.5, 0.5}, {1000.0, 400, 0.5, 1.0}}));
+    QVERIFY2(encodeMp3(path("lead.wav"), path("lead.mp3"), &error), qPrintable(error));
+    QVERIFY(writeText(path("claims4g-data.wav"), claimingWav(false)));
+    QVERIFY(writeText(path("claims4g-list.wav"), claimingWav(true)));
 
     QVERIFY(writeText(path("text.mp3"), QByteArray("This is a note, not an MPEG audio stream.\n").repeated(200)));
     QVERIFY(writeText(path("empty.wav"), QByteArray()));
@@ -484,6 +524,117 @@ void TestMediaPlayer::noSoundServer_playsSilentlyAndKeepsTicking()
     QVERIFY2(match.hasMatch(), qPrintable(report));
     QVERIFY(match.captured(1).toInt() >= 30);
     QVERIFY2(match.captured(2).toInt() < 1000, "the event loop was blocked");
+}
+
+void TestMediaPlayer::open_firstTenMillisecondsReachTheOutput_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("prepared");
+    QTest::newRow("WAV") << "lead.wav" << false;
+    QTest::newRow("MP3") << "lead.mp3" << false;
+    QTest::newRow("WAV, prepared") << "lead.wav" << true;
+    QTest::newRow("MP3, prepared") << "lead.mp3" << true;
+}
+
+void TestMediaPlayer::open_firstTenMillisecondsReachTheOutput()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, prepared);
+    QSignalSpy sounding(m_player.get(), &MediaPlayer::entrySounding);
+    if (prepared) {
+        const qsizetype preparedAt = m_capture->frameNow();
+        m_player->prepare(path(file));
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->preparedEntry(), path(file), 10000);
+        // Ready and waiting, it makes no sound of its own.
+        QVERIFY(m_capture->waitForMs(300));
+        QVERIFY2(firstAudibleFrame(m_capture->span(0), kSilenceDb, preparedAt) < 0,
+                 "the prepared file sounded before it was opened");
+    }
+    const qsizetype mark = m_capture->frameNow();
+    m_player->stop();
+    m_player->open(path(file));
+    QVERIFY(hear(1000.0, mark) >= 0);
+    const qsizetype first = firstAudibleFrame(m_capture->span(0), -40.0, mark);
+    QVERIFY(first >= 0);
+    // The 10 ms marker leads what was heard: a start cut short by the sink
+    // would begin with the 1 kHz tone.
+    const auto lead = m_capture->span(first, first + m_capture->msToFrames(10));
+    const double leadDb = toneLevelDb(lead, 3000.0, m_capture->sampleRate());
+    const double bodyDb = toneLevelDb(lead, 1000.0, m_capture->sampleRate());
+    qInfo("%s%s: first 10 ms at 3 kHz %.1f dB, at 1 kHz %.1f dB", qPrintable(file),
+          prepared ? " (prepared)" : "", leadDb, bodyDb);
+    QVERIFY2(leadDb > -24.0 && leadDb > bodyDb + 6.0, "the first 10 ms of the file were not heard");
+    QTRY_COMPARE(sounding.count(), 1);
+    QCOMPARE(sounding.at(0).at(0).toString(), path(file));
+}
+
+void TestMediaPlayer::open_preparedFileChanged_playsWhatItHoldsNow_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("another file renamed over it") << false;
+    QTest::newRow("rewritten in place") << true;
+}
+
+void TestMediaPlayer::open_preparedFileChanged_playsWhatItHoldsNow()
+{
+    QFETCH(bool, inPlace);
+    const QString call = path("changing.wav");
+    QVERIFY(writeToneWav(call, {{600.0, 600, 0.5}}));
+    m_player->prepare(call);
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->preparedEntry(), call, 10000);
+
+    // Same length and format, another pitch.
+    if (inPlace) {
+        QVERIFY(writeToneWav(call, {{900.0, 600, 0.5}}));
+    } else {
+        QVERIFY(writeToneWav(path("new.wav"), {{900.0, 600, 0.5}}));
+        QVERIFY(::rename(QFile::encodeName(path("new.wav")).constData(), QFile::encodeName(call).constData()) == 0);
+    }
+    const qsizetype mark = m_capture->frameNow();
+    m_player->stop();
+    m_player->open(call);
+    QVERIFY2(hear(900.0, mark) >= 0, "the file as it is now was not played");
+    QVERIFY(m_capture->waitForMs(300));
+    QVERIFY2(findTone(m_capture->span(0), 600.0, m_capture->sampleRate(), kToneDb, mark) < 0,
+             "the prepared, outdated sound was played");
+}
+
+void TestMediaPlayer::calls_returnAtOnce_whateverTheFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("data chunk claiming 4 GB") << "claims4g-data.wav";
+    QTest::newRow("LIST chunk claiming 4 GB") << "claims4g-list.wav";
+    QTest::newRow("text named .mp3") << "text.mp3";
+    QTest::newRow("missing file") << "no-such-call.mp3";
+}
+
+void TestMediaPlayer::calls_returnAtOnce_whateverTheFile()
+{
+    QFETCH(QString, file);
+    // Every call only hands work on; a bound far above that still catches a
+    // caller held up by the backend (a state change after an error waits a
+    // second).
+    constexpr qint64 boundMs = 250;
+    qint64 slowest = 0;
+    QElapsedTimer call;
+    auto timed = [&](auto &&command) {
+        call.start();
+        command();
+        slowest = std::max(slowest, call.elapsed());
+    };
+    timed([&] { m_player->prepare(path(file)); });
+    QTest::qWait(300);
+    timed([&] { m_player->stop(); });
+    timed([&] { m_player->open(path(file)); });
+    QTest::qWait(400);
+    const qsizetype mark = m_capture->frameNow();
+    timed([&] { m_player->stop(); });
+    timed([&] { m_player->open(path("tone660.wav")); });
+    QVERIFY2(slowest < boundMs, qPrintable(QStringLiteral("a call took %1 ms").arg(slowest)));
+    // The next call after it sounds at once.
+    QVERIFY2(hear(660.0, mark, kToneDb, 3000) >= 0, "the call after it was not heard");
+    qInfo("slowest call %lld ms; the next call sounded %.0f ms after its open", static_cast<long long>(slowest),
+          m_capture->framesToMs(firstAudibleFrame(m_capture->span(0), -40.0, mark) - mark));
 }
 
 QTEST_GUILESS_MAIN(TestMediaPlayer)

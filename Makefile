@@ -32,23 +32,26 @@ run: deps $(BUILD)/CMakeCache.txt
 	  cd run && ../$(BUILD)/bin/corvane; \
 	else \
 	  echo "No display found: starting corvane on a private Xvfb (screenshots: make screenshots)."; \
-	  cd run && ../tools/test-env.sh --xvfb ../$(BUILD)/bin/corvane; \
+	  cd run && ../tools/test-env.sh --wm ../$(BUILD)/bin/corvane; \
 	fi
 
 # Sanitizer build (ASan + UBSan), private sound server and X server, ctest.
 test: deps
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j$(JOBS)
-	tools/test-env.sh --xvfb ctest --test-dir $(TEST_BUILD) --output-on-failure -j$(JOBS)
+	tools/test-env.sh --wm ctest --test-dir $(TEST_BUILD) --output-on-failure -j$(JOBS)
 
 bench: build
 	tools/test-env.sh $(MAKE) --no-print-directory bench-inner
 
 bench-inner:
 	$(BUILD)/bin/bench_clock $(if $(BENCH_SECONDS),--seconds $(BENCH_SECONDS))
+	$(BUILD)/bin/bench_dutylog $(if $(BENCH_SECONDS),--seconds $(BENCH_SECONDS))
 	$(BUILD)/bin/bench_player
 	$(BUILD)/bin/bench_recorder $(if $(BENCH_SECONDS),--seconds $(BENCH_SECONDS),--seconds 20)
 	$(BUILD)/bin/bench_password $(if $(BENCH_SECONDS),--seconds $(BENCH_SECONDS))
+	$(BUILD)/bin/bench_save
+	$(BUILD)/bin/bench_mediafiles
 
 fuzz:
 	@tools/install-deps.sh --fuzz
@@ -59,7 +62,7 @@ fuzz:
 	$(FUZZ_BUILD)/bin/fuzz_fieldfile -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 fuzz-corpus
 
 screenshots: build
-	tools/test-env.sh --xvfb tools/screenshots.sh $(BUILD)/bin docs/screenshots
+	tools/test-env.sh --wm tools/screenshots.sh $(BUILD)/bin docs/screenshots
 
 install: build
 	cmake --install $(BUILD)

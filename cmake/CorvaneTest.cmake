@@ -1,13 +1,16 @@
-# corvane_add_test(NAME SOURCES src... LIBRARIES lib... [AUDIO] [TIMEOUT s]
-#                  [SMALL_FS kib])
+# corvane_add_test(NAME SOURCES src... LIBRARIES lib... [AUDIO] [WINDOW_MANAGER]
+#                  [TIMEOUT s] [SMALL_FS kib])
 #
 # One QtTest executable per test file, built by the normal build and run by
 # ctest on the offscreen platform. AUDIO tests share the one null sink of the
 # test sound server, so they take a resource lock and run one at a time.
+# WINDOW_MANAGER tests run on the real X server instead (DISPLAY, with the
+# openbox that `tools/test-env.sh --wm` starts) and fail when there is none;
+# they share its keyboard focus and pointer, so they run one at a time too.
 # SMALL_FS tests run on a tmpfs of that many KiB of their own
 # (tools/with-small-fs.sh), found through CORVANE_SMALL_FS.
 function(corvane_add_test name)
-  cmake_parse_arguments(T "AUDIO" "TIMEOUT;SMALL_FS" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(T "AUDIO;WINDOW_MANAGER" "TIMEOUT;SMALL_FS" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBRARIES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -17,8 +20,14 @@ function(corvane_add_test name)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
+  if(T_WINDOW_MANAGER)
+    # xcb only: without an X server the test must fail, not fall back.
+    set(platform "QT_QPA_PLATFORM=xcb")
+  else()
+    set(platform "QT_QPA_PLATFORM=offscreen")
+  endif()
   set(env
-    "QT_QPA_PLATFORM=offscreen"
+    "${platform}"
     "QT_MEDIA_BACKEND=gstreamer"
     "CORVANE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
     "CORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
@@ -33,7 +42,11 @@ function(corvane_add_test name)
   else()
     set_tests_properties(${name} PROPERTIES TIMEOUT 120)
   endif()
-  if(T_AUDIO)
+  if(T_AUDIO AND T_WINDOW_MANAGER)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "sound_server;desktop" LABELS "audio;desktop")
+  elseif(T_AUDIO)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK sound_server LABELS audio)
+  elseif(T_WINDOW_MANAGER)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK desktop LABELS desktop)
   endif()
 endfunction()

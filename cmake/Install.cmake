@@ -6,7 +6,10 @@
 #   share/applications/   desktop entries that start the programs through
 #                         corvane-launcher in the user's data folder
 #   share/icons/hicolor/  the program icons, 32 px and larger
-#   share/man/man1/       corvanectl(1), corvane-launcher(1)
+#   share/man/man1/       corvane(1), quenlix(1), corvanectl(1),
+#                         corvane-launcher(1)
+#   share/doc/corvane/    the licence terms (copyright, machine-readable)
+#                         and the changelog of the versions
 #
 # Included at the end of the top-level CMakeLists.txt, when every program
 # target exists.
@@ -66,7 +69,7 @@ set(CORVANE_ICON_SIZES 32 48 64 128 256)
 list(JOIN CORVANE_ICON_SIZES ", " icon_size_text)
 set(icon_outputs)
 add_executable(corvane_iconscale ${CORVANE_PACKAGING_DIR}/iconscale.cpp)
-target_link_libraries(corvane_iconscale PRIVATE corvane_images Qt6::Gui)
+target_link_libraries(corvane_iconscale PRIVATE corvane_images corvane_common Qt6::Gui)
 set_target_properties(corvane_iconscale PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CORVANE_PACKAGING_GEN})
 foreach(app corvane quenlix)
@@ -114,18 +117,44 @@ if(TARGET corvanectl)
     VERBATIM)
   list(APPEND man_outputs ${CORVANE_PACKAGING_GEN}/man/corvanectl.1.gz)
 endif()
-add_custom_command(
-  OUTPUT ${CORVANE_PACKAGING_GEN}/man/corvane-launcher.1.gz
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CORVANE_PACKAGING_GEN}/man
-  COMMAND ${CMAKE_COMMAND} -E copy ${CORVANE_PACKAGING_DIR}/corvane-launcher.1
-          ${CORVANE_PACKAGING_GEN}/man/corvane-launcher.1
-  COMMAND gzip -9nf ${CORVANE_PACKAGING_GEN}/man/corvane-launcher.1
-  DEPENDS ${CORVANE_PACKAGING_DIR}/corvane-launcher.1
-  VERBATIM)
-list(APPEND man_outputs ${CORVANE_PACKAGING_GEN}/man/corvane-launcher.1.gz)
+# The pages written by hand, compressed without a time stamp (gzip -n) so
+# the package is the same from one build to the next.
+foreach(page corvane quenlix corvane-launcher)
+  add_custom_command(
+    OUTPUT ${CORVANE_PACKAGING_GEN}/man/${page}.1.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CORVANE_PACKAGING_GEN}/man
+    COMMAND ${CMAKE_COMMAND} -E copy ${CORVANE_PACKAGING_DIR}/${page}.1
+            ${CORVANE_PACKAGING_GEN}/man/${page}.1
+    COMMAND gzip -9nf ${CORVANE_PACKAGING_GEN}/man/${page}.1
+    DEPENDS ${CORVANE_PACKAGING_DIR}/${page}.1
+    VERBATIM)
+  list(APPEND man_outputs ${CORVANE_PACKAGING_GEN}/man/${page}.1.gz)
+endforeach()
 install(FILES ${man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-add_custom_target(corvane_install_files ALL DEPENDS ${icon_outputs} ${man_outputs})
+# --- licence and changelog ------------------------------------------------
+# The changelog's newest entry must be this version: a version raised
+# without an entry stops the configure here, not on the duty-room PC.
+# A version without a Debian revision makes the package native, whose
+# changelog Debian names changelog.gz.
+file(STRINGS ${CORVANE_PACKAGING_DIR}/changelog changelog_first LIMIT_COUNT 1)
+if(NOT changelog_first MATCHES "^corvane \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog: the newest entry is \"${changelog_first}\"; "
+                      "add an entry for version ${PROJECT_VERSION} at its top")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CORVANE_PACKAGING_DIR}/changelog)
+add_custom_command(
+  OUTPUT ${CORVANE_PACKAGING_GEN}/doc/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CORVANE_PACKAGING_GEN}/doc
+  COMMAND ${CMAKE_COMMAND} -E copy ${CORVANE_PACKAGING_DIR}/changelog ${CORVANE_PACKAGING_GEN}/doc/changelog
+  COMMAND gzip -9nf ${CORVANE_PACKAGING_GEN}/doc/changelog
+  DEPENDS ${CORVANE_PACKAGING_DIR}/changelog
+  VERBATIM)
+install(FILES ${CORVANE_PACKAGING_DIR}/copyright ${CORVANE_PACKAGING_GEN}/doc/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/corvane)
+
+add_custom_target(corvane_install_files ALL
+  DEPENDS ${icon_outputs} ${man_outputs} ${CORVANE_PACKAGING_GEN}/doc/changelog.gz)
 
 # --- desktop entries ------------------------------------------------------
 # Exec names the launcher by its absolute installed path, which is known

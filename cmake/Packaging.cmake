@@ -31,8 +31,12 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 #   source), bad (MIDI through fluidsynth) and a General MIDI soundfont;
 # - a sound server: PulseAudio or PipeWire's PulseAudio service;
 # - a CJK font, without which every Chinese caption is a row of boxes;
+# - Qt's own Chinese translations, for the buttons of message boxes (是/否)
+#   and the file dialog;
 # - libsodium for the password hash; GStreamer's core library and GLib,
-#   which the player also calls directly.
+#   which the player also calls directly; libsndfile, which decodes the WAV
+#   files GStreamer cuts short; the sound server's client library, which
+#   the recorder captures through.
 set(corvane_depends
   "libc6 (>= 2.36)"
   "libstdc++6 (>= 12)"
@@ -42,20 +46,26 @@ set(corvane_depends
   "libqt6widgets6 (>= 6.4.2)"
   "libqt6multimedia6 (>= 6.4.2)"
   "libsodium23 (>= 1.0.18)"
+  "libsndfile1 (>= 1.2)"
   "libgstreamer1.0-0 (>= 1.22)"
+  "libpulse0 (>= 16)"
   "libglib2.0-0"
   "gstreamer1.0-plugins-base"
   "gstreamer1.0-plugins-good"
   "gstreamer1.0-plugins-bad"
   "timgm6mb-soundfont"
   "pulseaudio | pipewire-pulse"
-  "fonts-wqy-microhei")
-list(JOIN corvane_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+  "fonts-wqy-microhei"
+  "qt6-translations-l10n")
 
 # A sanitizer build also needs the sanitizer runtimes; let dpkg-shlibdeps
-# find them (such a package is for tests only).
+# find them (such a package is for tests only). It then names every library
+# the programs link, so those are left out of the list above: a package
+# named twice (libstdc++6) is an error to Debian's checker.
 if(CORVANE_SANITIZE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  list(FILTER corvane_depends EXCLUDE REGEX "^lib")
 endif()
+list(JOIN corvane_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 
 include(CPack)

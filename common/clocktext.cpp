@@ -50,21 +50,55 @@ int weekdayNumber(const QDate &date)
     return date.dayOfWeek() % 7 + 1;
 }
 
-QStringList clockTextsToMatch(const QString &previous, const QString &current)
+QStringList clockTextsToMatch(const QString &lastMatched, const QString &current)
 {
-    const int from = secondOfDay(previous);
+    const int from = secondOfDay(lastMatched);
     const int to = secondOfDay(current);
     if (from < 0 || to < 0)
         return {current};
-    const int gap = ((to - from) % SecondsPerDay + SecondsPerDay) % SecondsPerDay;
-    if (gap < 2 || gap > MaxCatchUpSeconds)
+    // The step from the last matched second, taken the short way round the
+    // day: -43200 .. 43199 seconds.
+    const int step = ((to - from) % SecondsPerDay + SecondsPerDay + SecondsPerDay / 2) % SecondsPerDay
+                     - SecondsPerDay / 2;
+    if (step > MaxCatchUpSeconds || step < -MaxCatchUpSeconds)
         return {current};
+    if (step <= 0)
+        return {};
     QStringList texts;
-    texts.reserve(gap);
-    for (int s = 1; s < gap; ++s)
+    texts.reserve(step);
+    for (int s = 1; s < step; ++s)
         texts << clockTextOfSecond(from + s);
     texts << current;
     return texts;
+}
+
+QDate dateOfClockText(const QDateTime &now, const QString &text)
+{
+    const int second = secondOfDay(text);
+    if (second < 0)
+        return now.date();
+    const int nowSecond = now.time().msecsSinceStartOfDay() / 1000;
+    if (second - nowSecond > SecondsPerDay / 2)
+        return now.date().addDays(-1);
+    if (nowSecond - second > SecondsPerDay / 2)
+        return now.date().addDays(1);
+    return now.date();
+}
+
+QString clockTextOfField(const QString &field)
+{
+    constexpr qsizetype Length = 8;
+    if (field.size() < Length)
+        return {};
+    const QString time = field.first(Length);
+    if (!isClockText(time))
+        return {};
+    for (qsizetype i = Length; i < field.size(); ++i) {
+        const QChar c = field.at(i);
+        if (c != u' ' && c != u'\r' && c != u'\n' && c != QChar(0x3000))
+            return {};
+    }
+    return time;
 }
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -23,14 +24,30 @@ QString clockTextOfSecond(int second);
 // Weekday number of the system: 1 = Sunday, 2 = Monday, ..., 7 = Saturday.
 int weekdayNumber(const QDate &date);
 
-// The clock texts a matcher must see when the shown clock moves from
-// `previous` to `current`. Normally that is `current` alone. When the event
-// loop stalled and the clock moved forward by 2 to 60 seconds, every skipped
-// second comes first, in order, so no scheduled second is lost. A move
-// backwards or a jump of more than a minute (suspend, a clock set by hand)
-// yields `current` alone. Midnight is crossed forwards: 23:59:59 to 00:00:01
-// is a gap of two seconds. An empty or invalid `previous` (the first tick)
-// also yields `current` alone.
-QStringList clockTextsToMatch(const QString &previous, const QString &current);
+// The clock texts a matcher must see when the shown clock moves to
+// `current` and `lastMatched` is the latest second already matched. Normally
+// that is `current` alone. When the event loop stalled and the clock moved
+// forward by 2 to 60 seconds, every skipped second comes first, in order, so
+// no scheduled second is lost. When the wall clock was set back by up to 60
+// seconds (a time sync), the seconds up to `lastMatched` were matched
+// already: nothing is due until the clock passes it again. A jump of more
+// than a minute either way (suspend, a clock set by hand) yields `current`
+// alone. Midnight is crossed forwards: 23:59:59 to 00:00:01 is a gap of two
+// seconds, 00:00:05 to 23:59:50 a step back of fifteen. An empty or invalid
+// `lastMatched` (the first tick) also yields `current` alone.
+QStringList clockTextsToMatch(const QString &lastMatched, const QString &current);
+
+// The date of the second `text` shows, seen at `now`: the date of `now`,
+// or the day before when `text` lies more than half a day after `now`'s
+// time (a second just before midnight matched just after it), or the day
+// after in the opposite case. An invalid `text` is dated `now`.
+QDate dateOfClockText(const QDateTime &now, const QString &text);
+
+// A time field's clock text: the field itself when it is a clock text, or
+// the clock text in front when only spaces (ASCII or ideographic) and line
+// breaks follow it (an Enter typed after the time, a word processor's
+// paragraph end). Empty for
+// anything else: a time written another way never sounds.
+QString clockTextOfField(const QString &field);
 
 } // namespace corvane

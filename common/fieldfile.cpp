@@ -1,10 +1,9 @@
 #include "fieldfile.h"
 
+#include "filereader.h"
 #include "gbk.h"
 #include "rtfreader.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace corvane {
@@ -117,6 +116,40 @@ QString plainText(QByteArrayView bytes)
     return text;
 }
 
+// An RTF document an editor saved "as Unicode" (UTF-8 or UTF-16 with a byte
+// order mark): its source as RTF bytes again, or nullopt when the text
+// behind the mark is no RTF. RTF is ASCII; a character beyond it that the
+// editor turned into Unicode (such as a raw GBK byte pair it read as
+// Chinese) becomes a \uN escape, which keeps every character.
+std::optional<QByteArray> rtfBehindByteOrderMark(QByteArrayView bytes)
+{
+    QString source;
+    if (bytes.startsWith("\xef\xbb\xbf")) {
+        source = QString::fromUtf8(bytes.sliced(3));
+    } else if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff")) {
+        QStringDecoder decoder(bytes.startsWith("\xff\xfe") ? QStringConverter::Utf16LE
+                                                            : QStringConverter::Utf16BE,
+                               QStringConverter::Flag::Stateless);
+        source = decoder.decode(bytes.sliced(2));
+    } else {
+        return std::nullopt;
+    }
+    if (!source.startsWith(u"{\\rtf"))
+        return std::nullopt;
+    QByteArray rtf;
+    rtf.reserve(source.size());
+    for (const QChar c : std::as_const(source)) {
+        if (c.unicode() < 0x80) {
+            rtf += char(c.unicode());
+        } else {
+            rtf += "\\u";
+            rtf += QByteArray::number(static_cast<qint16>(c.unicode()));
+            rtf += '?';
+        }
+    }
+    return rtf;
+}
+
 } // namespace
 
 QByteArray FieldFile::toRtf(const QString &text)
@@ -138,6 +171,8 @@ std::optional<QString> FieldFile::parse(const QByteArray &bytes)
         return std::nullopt;
     if (isRtf(bytes))
         return rtf::extractText(bytes).text;
+    if (const std::optional<QByteArray> rtf = rtfBehindByteOrderMark(bytes))
+        return rtf::extractText(*rtf).text;
     return plainText(bytes);
 }
 
@@ -159,33 +194,52 @@ std::optional<QString> FieldFile::read(QIODevice &device)
 
 std::optional<QString> FieldFile::load(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    LoadResult result = examine(path);
+    if (result.status != LoadResult::Loaded)
         return std::nullopt;
-    if (file.size() > MaxSize)
-        return std::nullopt;
-    std::optional<QString> text = read(file);
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return text;
+    return std::move(result.text);
 }
 
-bool FieldFile::save(const QString &path, const QString &text)
+FieldFile::LoadResult FieldFile::examine(const QString &path)
+{
+    LoadResult result;
+    const ReadResult file = readSmallFile(path, MaxSize);
+    if (file.status == ReadResult::Missing)
+        return result;
+    result.status = LoadResult::Unreadable;
+    if (file.status == ReadResult::Failed) {
+        result.reason = file.reason;
+        return result;
+    }
+    std::optional<QString> text = parse(file.bytes);
+    if (!text) {
+        result.reason = QStringLiteral("not a readable field file (a damaged or cut-short RTF document)");
+        return result;
+    }
+    result.status = LoadResult::Loaded;
+    result.text = std::move(*text);
+    return result;
+}
+
+WriteResult FieldFile::save(const QString &path, const QString &text, std::optional<mode_t> mode)
+{
+    FileWriter writer;
+    if (WriteResult staged = stage(writer, path, text, mode); !staged)
+        return staged;
+    return writer.commit();
+}
+
+WriteResult FieldFile::stage(FileWriter &writer, const QString &path, const QString &text,
+                             std::optional<mode_t> mode)
 {
     const QByteArray document = toRtf(text);
     // A document that load() would refuse is not written at all.
-    if (document.size() > MaxSize)
-        return false;
-    // QSaveFile writes a temporary file beside the target and renames it
-    // over the target only when everything was written.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(document) != document.size()) {
-        file.cancelWriting();
-        return false;
+    if (document.size() > MaxSize) {
+        return WriteResult::failure(path, QStringLiteral("the text is too long for a field file (over %1 bytes)")
+                                              .arg(MaxSize));
     }
-    return file.commit();
+    writer.add(path, document, mode);
+    return {};
 }
 
 } // namespace corvane

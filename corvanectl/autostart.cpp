@@ -20,7 +20,7 @@ QString Autostart::entryPath(const QString &configHome)
 
 QByteArray Autostart::entry(const QString &dataDir)
 {
-    QString exec = launcherName() + QStringLiteral(" corvane");
+    QString exec = launcherName() + u' ' + restartOption() + QStringLiteral(" corvane");
     if (!dataDir.isEmpty()) {
         if (dataDir.contains(u'\n') || dataDir.contains(u'\r'))
             return {};
@@ -63,6 +63,20 @@ bool Autostart::isOn(const QString &configHome)
             return false;
     }
     return true;
+}
+
+bool Autostart::restartsAfterCrash(const QString &configHome)
+{
+    QFile file(entryPath(configHome));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QByteArray l = line.trimmed();
+        if (l.startsWith("Exec="))
+            return l.split(' ').contains(restartOption().toUtf8());
+    }
+    return false;
 }
 
 } // namespace corvane::ctl

@@ -15,8 +15,9 @@ struct Autostart
     // $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config.
     static QString configHome();
     static QString entryPath(const QString &configHome);
-    // The entry starts `corvane-launcher corvane`, which uses the user's data
-    // folder (~/Corvane); with `dataDir` set it passes that folder instead
+    // The entry starts `corvane-launcher --restart corvane`, which uses the
+    // user's data folder (~/Corvane) and starts corvane again whenever it
+    // ends abnormally; with `dataDir` set it passes that folder instead
     // (CORVANE_DATA_DIR). A folder with a line break cannot be written:
     // empty result.
     static QByteArray entry(const QString &dataDir = {});
@@ -24,6 +25,13 @@ struct Autostart
     // True when the entry exists and is not switched off inside
     // (Hidden=true or X-GNOME-Autostart-enabled=false).
     static bool isOn(const QString &configHome);
+
+    // The launcher's option that keeps corvane running: started again a few
+    // seconds after an abnormal end, never after 退出.
+    static QString restartOption() { return QStringLiteral("--restart"); }
+    // True when the entry starts the launcher with restartOption(); an
+    // entry written before there was one does not.
+    static bool restartsAfterCrash(const QString &configHome);
 };
 
 } // namespace corvane::ctl

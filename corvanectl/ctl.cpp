@@ -1,8 +1,11 @@
 #include "ctl.h"
 
 #include "autostart.h"
+#include "clocksync.h"
 #include "fieldfile.h"
 #include "fieldstore.h"
+#include "filewriter.h"
+#include "logcommand.h"
 #include "passwordcheck.h"
 #include "schedulecheck.h"
 #include "schedulefiles.h"
@@ -16,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -30,7 +32,8 @@ const char *const MainHelp =
     "Usage: corvanectl [--dir DIR] COMMAND [ARGS...]\n"
     "\n"
     "Looks after corvane's data folder: the schedule files in DIR/setup, the\n"
-    "manual-mode password, the bugle-call files, and the login autostart.\n"
+    "manual-mode password, the bugle-call files, the duty log in DIR/log, and\n"
+    "the login autostart.\n"
     "\n"
     "Options:\n"
     "  --dir DIR   the data folder, the one corvane runs in (default: the\n"
@@ -43,6 +46,7 @@ const char *const MainHelp =
     "  import FILE|-              write the rows of a TSV file (- = standard input)\n"
     "  copy-day FROM TO...        copy all 55 fields of one weekday to others\n"
     "  check [--day D]            list what will never sound (exit 1 if anything)\n"
+    "  log [--date DATE] [--days N]  what sounded, and what did not (default today)\n"
     "  password [--stdin]         set the manual-mode password, stored as a hash\n"
     "  autostart on|off|status    start corvane at login, or not\n"
     "  fieldfile read FILE        print the text of a field file\n"
@@ -73,7 +77,8 @@ const CommandHelp CommandHelps[] = {
      "  weekday <TAB> index <TAB> role <TAB> text\n"
      "weekday 1..7 (Sunday = 1), index 0..54, role a caption such as\n"
      "\"起床号 时间1\", \"音乐一 时间\" or \"新闻五 文件\", text the rest of the line.\n"
-     "A field that cannot be read is left out and reported (exit 1).\n"},
+     "A field that cannot be read is left out and reported (exit 1), and so\n"
+     "is output that cannot be written (a full disk).\n"},
     {"import",
      "Usage: corvanectl [--dir DIR] import FILE|-\n"
      "\n"
@@ -84,41 +89,81 @@ const CommandHelp CommandHelps[] = {
      "index (so a row moved to the wrong index is caught; an empty role is\n"
      "accepted). One bad row and nothing is written; each bad row is reported\n"
      "as FILE:LINE. Blank lines and lines starting with # are skipped.\n"
-     "The new files are written in full before any old one is replaced.\n"},
+     "The new files are written in full before any old one is replaced: when\n"
+     "one cannot be written (a full disk, say), nothing is changed.\n"},
     {"copy-day",
      "Usage: corvanectl [--dir DIR] copy-day FROM TO...\n"
      "\n"
      "Copies all 55 fields of weekday FROM to each weekday TO. A field of FROM\n"
      "whose file is missing is copied as \"未设定\". Nothing is written when a\n"
-     "file of FROM cannot be read.\n"
+     "file of FROM cannot be read, and nothing is changed when one of the new\n"
+     "files cannot be written.\n"
      "Example: corvanectl copy-day mon tue wed thu fri\n"},
     {"check",
      "Usage: corvanectl [--dir DIR] check [--day D]\n"
      "\n"
      "Lists what will never sound, for all weekdays (or weekday D):\n"
      "  - time fields that are neither \"未设定\" nor a time hh:mm:ss\n"
-     "  - music and news items with a time whose file does not exist\n"
+     "  - music and news items with a time whose file will not sound: a missing\n"
+     "    file (for a Windows path D:\\... also where it was looked for, in the\n"
+     "    drive folder D of DIR), a network path, MIDI without a soundfont, and\n"
+     "    the same for the entries of their playlists, by playlist and line\n"
      "  - bugle-call files missing from DIR (起床号.mp3 ... 熄灯号.mp3,\n"
      "    紧急集合号.mp3)\n"
      "  - several items set for the same second, of which only one is heard\n"
      "  - field files that cannot be read\n"
-     "Exit status 0 when nothing was found, 1 when something was.\n"},
+     "  - a password file that cannot be used (not a regular file, damaged,\n"
+     "    empty, not a valid hash), which keeps manual mode locked\n"
+     "Exit status 0 when nothing was found, 1 when something was.\n"
+     "It also warns, on standard error and without changing the exit status,\n"
+     "when the system clock is not synchronised by a time service: calls sound\n"
+     "by this PC's clock, right or wrong.\n"},
+    {"log",
+     "Usage: corvanectl [--dir DIR] log [--date YYYY-MM-DD] [--days N]\n"
+     "\n"
+     "Prints the duty log that corvane keeps in DIR/log, one file a day\n"
+     "(YYYY-MM-DD.tsv): every call and item it sounded or could not sound,\n"
+     "manual plays, the emergency call, 停号, and the recorder's steps. Columns:\n"
+     "  time     when the command went out, HH:MM:SS.mmm\n"
+     "  field    the schedule field whose time fired (0..54); - for manual\n"
+     "           plays, the emergency call, 停号 and the recorder\n"
+     "  role     such as \"起床号 时间1\", \"手动 音乐一\", \"紧急集合号\", \"停号\",\n"
+     "           \"录音 新闻联播\"\n"
+     "  file     the file as the field names it\n"
+     "  outcome  played (its first sound reached the output), missing (no such\n"
+     "           file), failed (it could not be played), stopped (stopped before\n"
+     "           its first sound, by a later call or 停号); for the recorder\n"
+     "           armed, started, saved, discarded (不存储) or failed; lost (lines\n"
+     "           of the log itself that could not be written); crashed (corvane\n"
+     "           ended abnormally and its launcher started it again)\n"
+     "  detail   why it failed, the length of a recording\n"
+     "Tabs, line breaks and backslashes in a text are shown as \\t, \\n, \\\\.\n"
+     "\n"
+     "--date DATE  the last day shown (default today)\n"
+     "--days N     how many days up to DATE, oldest first (default 1, at most 366)\n"
+     "Exit status 0; 1 when a day's file is there but cannot be read.\n"},
     {"password",
      "Usage: corvanectl [--dir DIR] password [--stdin]\n"
      "\n"
      "Sets the password that unlocks manual play in corvane. Asks for it twice\n"
      "without echo, or reads one line from standard input with --stdin. Writes\n"
      "DIR/setup/passwordfile.dat holding an Argon2id hash of the password, never\n"
-     "the password itself. corvane reads it at its next start. To have no\n"
-     "password, delete that file.\n"},
+     "the password itself, readable by its owner only (mode 0600). corvane\n"
+     "reads it at its next start. To have no password, delete that file; a\n"
+     "file that is there but cannot be used keeps manual mode locked.\n"},
     {"autostart",
      "Usage: corvanectl [--dir DIR] autostart on|off|status\n"
      "\n"
      "on      adds a login autostart entry that starts corvane through the\n"
      "        installed launcher corvane-launcher, in the user's data folder\n"
-     "        (~/Corvane), or in DIR when --dir DIR is given\n"
+     "        (~/Corvane), or in DIR when --dir DIR is given. The launcher\n"
+     "        starts corvane again, in the same folder, 2 s after it ends\n"
+     "        abnormally (a crash, a kill; noted as \"crashed\" in the duty\n"
+     "        log); 退出 ends it for good. It gives up after five abnormal\n"
+     "        ends in a row within 10 s of their start.\n"
      "off     removes it\n"
-     "status  says whether it is there\n"
+     "status  says whether it is there, and whether a crash is followed by\n"
+     "        a restart\n"
      "The entry is $XDG_CONFIG_HOME/autostart/corvane.desktop\n"
      "(~/.config/autostart/corvane.desktop when XDG_CONFIG_HOME is not set).\n"},
     {"fieldfile",
@@ -127,7 +172,8 @@ const CommandHelp CommandHelps[] = {
      "\n"
      "read   prints the text of the field file FILE as UTF-8, followed by a\n"
      "       newline; exit 1 with a message when it cannot be read\n"
-     "write  writes TEXT to FILE as a field file (replacing it in one step)\n"
+     "write  writes TEXT to FILE as a field file (replacing it in one step;\n"
+     "       when it cannot be written, FILE stays as it was)\n"
      "FILE is taken relative to the current folder, not --dir.\n"},
 };
 
@@ -150,6 +196,8 @@ struct Arguments
     QString dir;
     QString day;
     bool dayGiven = false;
+    QString date;
+    QString days;
     bool stdinFlag = false;
     bool help = false;
     QStringList positional;
@@ -191,6 +239,8 @@ Arguments parseArguments(const QStringList &args)
             a.dayGiven = true;
             continue;
         }
+        if (value(QStringLiteral("--date"), a.date) || value(QStringLiteral("--days"), a.days))
+            continue;
         if (arg == QLatin1String("--stdin")) {
             a.stdinFlag = true;
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
@@ -220,6 +270,11 @@ int fail(Console &c, const QString &message)
     return Failed;
 }
 
+int failWrite(Console &c, const WriteResult &result)
+{
+    return fail(c, writeFailureText(result));
+}
+
 bool existingDir(const QString &dir, Console &c)
 {
     if (QFileInfo(dir).isDir())
@@ -232,20 +287,19 @@ bool existingDir(const QString &dir, Console &c)
 
 int fieldfileRead(const QString &file, Console &c)
 {
-    const std::optional<QString> text = FieldFile::load(file);
-    if (!text) {
-        if (!QFileInfo::exists(file))
-            return fail(c, QStringLiteral("%1: no such file").arg(file));
-        return fail(c, QStringLiteral("%1: cannot be read as a field file").arg(file));
-    }
-    c.out << *text << '\n';
+    const FieldFile::LoadResult field = FieldFile::examine(file);
+    if (field.status == FieldFile::LoadResult::Missing)
+        return fail(c, QStringLiteral("%1: no such file").arg(file));
+    if (field.status == FieldFile::LoadResult::Unreadable)
+        return fail(c, QStringLiteral("%1: cannot be read as a field file: %2").arg(file, field.reason));
+    c.out << field.text << '\n';
     return Ok;
 }
 
 int fieldfileWrite(const QString &file, const QString &text, Console &c)
 {
-    if (!FieldFile::save(file, text))
-        return fail(c, QStringLiteral("%1: cannot be written; the old file, if any, is unchanged").arg(file));
+    if (const WriteResult written = FieldFile::save(file, text); !written)
+        return failWrite(c, written);
     return Ok;
 }
 
@@ -317,9 +371,8 @@ int importTsv(const QString &dir, QIODevice &input, const QString &inputName, Co
             c.err << inputName << ':' << e.line << ": " << e.message << '\n';
         return fail(c, QStringLiteral("%1 bad row(s); nothing was imported").arg(errors.size()));
     }
-    QString error;
-    if (!writeFields(ScheduleFiles(dir), rows, error))
-        return fail(c, error);
+    if (const WriteResult written = writeFields(ScheduleFiles(dir), rows); !written)
+        return failWrite(c, written);
     c.out << "imported " << rows.size() << " field(s) into " << QDir::toNativeSeparators(ScheduleFiles(dir).setupDir())
           << '\n';
     return Ok;
@@ -347,9 +400,8 @@ int copyDay(const QString &dir, int from, const QList<int> &to, Console &c)
             values.append({day, i, table.field(i)});
         targets << dayLabel(day);
     }
-    QString error;
-    if (!writeFields(files, values, error))
-        return fail(c, error);
+    if (const WriteResult written = writeFields(files, values); !written)
+        return failWrite(c, written);
     c.out << "copied the 55 fields of " << dayLabel(from) << " to "
           << (targets.isEmpty() ? QStringLiteral("no day") : targets.join(QStringLiteral(", "))) << '\n';
     return Ok;
@@ -357,6 +409,9 @@ int copyDay(const QString &dir, int from, const QList<int> &to, Console &c)
 
 int check(const QString &dir, const QList<int> &weekdays, Console &c)
 {
+    const KernelClockSync kernelClock;
+    for (const QString &warning : checkClockSync(c.clockSync ? *c.clockSync : kernelClock))
+        c.err << "corvanectl: warning: " << warning << '\n';
     const QStringList findings = checkSchedule(dir, weekdays);
     for (const QString &f : findings)
         c.out << f << '\n';
@@ -378,8 +433,10 @@ int setPassword(const QString &dir, const QString &password, Console &c)
     const QString hash = hashPassword(password);
     if (hash.isEmpty())
         return fail(c, QStringLiteral("hashing the password failed (out of memory?); nothing was written"));
-    if (!FieldFile::save(files.passwordPath(), hash))
-        return fail(c, QStringLiteral("%1 cannot be written; the old password stays").arg(files.passwordPath()));
+    // Readable by its owner only: a hash can be attacked offline by anyone
+    // who can read it.
+    if (const WriteResult written = FieldFile::save(files.passwordPath(), hash, 0600); !written)
+        return failWrite(c, written);
     c.out << "password set: " << QDir::toNativeSeparators(files.passwordPath())
           << " holds its Argon2id hash; corvane uses it from its next start\n";
     return Ok;
@@ -389,8 +446,14 @@ int autostart(const QString &action, const QString &configHome, const QString &d
 {
     const QString path = Autostart::entryPath(configHome);
     if (action == QLatin1String("status")) {
-        if (Autostart::isOn(configHome))
-            c.out << "autostart is on: " << path << " starts " << Autostart::launcherName() << " at login\n";
+        if (Autostart::isOn(configHome) && Autostart::restartsAfterCrash(configHome))
+            c.out << "autostart is on: " << path << " starts " << Autostart::launcherName()
+                  << " at login, which starts corvane again 2 s after it ends abnormally (a crash, a kill);"
+                     " 退出 ends it for good\n";
+        else if (Autostart::isOn(configHome))
+            c.out << "autostart is on: " << path << " starts " << Autostart::launcherName()
+                  << " at login, but corvane is not started again after a crash (an older entry);"
+                     " run corvanectl autostart on to renew it\n";
         else if (QFileInfo::exists(path))
             c.out << "autostart is off: " << path << " is there but switched off inside\n";
         else
@@ -403,12 +466,12 @@ int autostart(const QString &action, const QString &configHome, const QString &d
         const QByteArray entry = Autostart::entry(dataDir);
         if (entry.isEmpty())
             return fail(c, QStringLiteral("a data folder with a line break cannot be started from an autostart entry"));
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(entry) < 0 || !file.commit())
-            return fail(c, QStringLiteral("cannot write %1").arg(path));
+        if (const WriteResult written = writeFile(path, entry); !written)
+            return failWrite(c, written);
         c.out << "autostart on: wrote " << path << "; " << Autostart::launcherName()
               << " starts corvane at the next login in "
-              << (dataDir.isEmpty() ? QStringLiteral("the user's data folder (~/Corvane)") : dataDir) << '\n';
+              << (dataDir.isEmpty() ? QStringLiteral("the user's data folder (~/Corvane)") : dataDir)
+              << ", and again 2 s after it ends abnormally (退出 ends it for good)\n";
         if (QStandardPaths::findExecutable(Autostart::launcherName()).isEmpty())
             c.err << "corvanectl: note: " << Autostart::launcherName()
                   << " is not on PATH yet; install corvane (make install) for the entry to work\n";
@@ -494,6 +557,8 @@ int run(const QStringList &arguments, Console &c)
         return usageError(c, QStringLiteral("%1 takes no --day").arg(command), command);
     if (a.stdinFlag && command != QLatin1String("password"))
         return usageError(c, QStringLiteral("%1 takes no --stdin").arg(command), command);
+    if ((!a.date.isNull() || !a.days.isNull()) && command != QLatin1String("log"))
+        return usageError(c, QStringLiteral("%1 takes no --date or --days").arg(command), command);
     auto expectArgs = [&](int low, int high) {
         return args.size() >= low && (high < 0 || args.size() <= high);
     };
@@ -531,6 +596,26 @@ int run(const QStringList &arguments, Console &c)
         if (command == QLatin1String("export"))
             return exportTsv(dir, days, c);
         return check(dir, days, c);
+    }
+    if (command == QLatin1String("log")) {
+        if (!expectArgs(0, 0))
+            return usageError(c, QStringLiteral("log takes no arguments besides --date and --days"), command);
+        QDate last = QDate::currentDate();
+        if (!a.date.isNull()) {
+            last = QDate::fromString(a.date, QStringLiteral("yyyy-MM-dd"));
+            if (!last.isValid() || a.date.size() != 10)
+                return usageError(c, QStringLiteral("--date wants a date YYYY-MM-DD, not \"%1\"").arg(a.date), command);
+        }
+        int count = 1;
+        if (!a.days.isNull()) {
+            bool ok = false;
+            count = a.days.toInt(&ok);
+            if (!ok || count < 1 || count > 366)
+                return usageError(c, QStringLiteral("--days wants a number 1..366, not \"%1\"").arg(a.days), command);
+        }
+        if (!existingDir(dir, c))
+            return Failed;
+        return showLog(dir, last, count, c);
     }
     if (command == QLatin1String("import")) {
         if (!expectArgs(1, 1))

@@ -9,6 +9,10 @@
 #include <functional>
 #include <optional>
 
+namespace corvane {
+class ClockSyncSource;
+}
+
 namespace corvane::ctl {
 
 // Where a command reads and writes. The program wires standard input,
@@ -21,6 +25,9 @@ struct Console
     // Reads a line without echo after showing the prompt; nullopt when it
     // cannot (no terminal, end of input).
     std::function<std::optional<QByteArray>(const QString &prompt)> readSecret;
+    // Whether the system clock is synchronised, for check; null: the
+    // kernel's own word.
+    const ClockSyncSource *clockSync = nullptr;
 };
 
 // Exit codes: 0 done; 1 the command failed or (check) found problems;

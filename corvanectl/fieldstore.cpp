@@ -4,71 +4,45 @@
 #include "schedulefiles.h"
 #include "scheduletable.h"
 
-#include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
 
 namespace corvane::ctl {
 
 void loadDay(const ScheduleFiles &files, ScheduleTable &table, int weekday, QList<int> &unreadable)
 {
     for (int i = 0; i < ScheduleTable::FieldCount; ++i) {
-        if (!files.loadField(table, i, weekday) && QFileInfo::exists(files.fieldPath(i, weekday)))
+        const FieldFile::LoadResult field = FieldFile::examine(files.fieldPath(i, weekday));
+        if (field.status == FieldFile::LoadResult::Loaded)
+            table.setField(i, field.text);
+        else if (field.status == FieldFile::LoadResult::Unreadable)
             unreadable.append(i);
     }
 }
 
-bool writeFields(const ScheduleFiles &files, const QList<FieldValue> &values, QString &error)
+WriteResult writeFields(const ScheduleFiles &files, const QList<FieldValue> &values)
 {
     const QString setup = files.setupDir();
     if (!QFileInfo(setup).isDir()) {
-        if (!QFileInfo(files.startDir()).isDir()) {
-            error = QStringLiteral("the folder %1 does not exist").arg(files.startDir());
-            return false;
-        }
+        if (!QFileInfo(files.startDir()).isDir())
+            return WriteResult::failure(files.startDir(), QStringLiteral("the folder does not exist"));
         files.createSetupDir();
-        if (!QFileInfo(setup).isDir()) {
-            error = QStringLiteral("cannot create the folder %1").arg(setup);
-            return false;
-        }
+        if (!QFileInfo(setup).isDir())
+            return WriteResult::failure(setup, QStringLiteral("the folder cannot be created"));
     }
 
-    const QString suffix = QStringLiteral(".corvanectl-%1.tmp").arg(::getpid());
-    QStringList staged;
-    auto discard = [&staged] {
-        for (const QString &path : std::as_const(staged))
-            QFile::remove(path);
-    };
+    FileWriter writer;
     for (const FieldValue &v : values) {
-        const QString temp = files.fieldPath(v.index, v.weekday) + suffix;
-        if (!FieldFile::save(temp, v.text)) {
-            QFile::remove(temp);
-            discard();
-            error = QStringLiteral("cannot write %1; nothing was changed").arg(temp);
-            return false;
-        }
-        staged.append(temp);
+        if (WriteResult staged = FieldFile::stage(writer, files.fieldPath(v.index, v.weekday), v.text); !staged)
+            return staged;
     }
-    // rename(2) replaces the target in one step; QFile::rename refuses an
-    // existing target.
-    for (int k = 0; k < values.size(); ++k) {
-        const QString target = files.fieldPath(values[k].index, values[k].weekday);
-        if (std::rename(QFile::encodeName(staged[k]).constData(), QFile::encodeName(target).constData()) != 0) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-            for (int j = k; j < staged.size(); ++j)
-                QFile::remove(staged[j]);
-            error = QStringLiteral("cannot replace %1 (%2); %3 of %4 files were written")
-                        .arg(target, reason)
-                        .arg(k)
-                        .arg(values.size());
-            return false;
-        }
-    }
-    return true;
+    return writer.commit();
+}
+
+QString writeFailureText(const WriteResult &result)
+{
+    if (result.nothingChanged())
+        return result.message() + QStringLiteral("; nothing was changed");
+    return result.message();
 }
 
 } // namespace corvane::ctl

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filewriter.h"
 #include "scheduletsv.h"
 
 #include <QList>
@@ -17,10 +18,14 @@ namespace corvane::ctl {
 // in `unreadable`, so a damaged file is never mistaken for an unset field.
 void loadDay(const ScheduleFiles &files, ScheduleTable &table, int weekday, QList<int> &unreadable);
 
-// Writes every value, or none of them: each new file is first written in
-// full beside its target under a temporary name, and only once all are on
-// disk are they renamed over their targets. Creates the setup folder when
-// it is missing. On failure `error` says why and the old files stand.
-bool writeFields(const ScheduleFiles &files, const QList<FieldValue> &values, QString &error);
+// Writes every value, or none of them, as one FileWriter write: each new
+// file is first written in full beside its target, and only once all are
+// on disk are they renamed over their targets. Creates the setup folder
+// when it is missing. A failure names the file and why; the old files
+// stand byte for byte.
+WriteResult writeFields(const ScheduleFiles &files, const QList<FieldValue> &values);
+
+// The message for a failed write: "FILE: REASON; nothing was changed".
+QString writeFailureText(const WriteResult &result);
 
 } // namespace corvane::ctl

@@ -8,8 +8,6 @@
 namespace corvane::ctl {
 
 namespace {
-const char16_t *const Numerals[5] = {u"一", u"二", u"三", u"四", u"五"};
-
 // A number made of ASCII digits only, within [low, high]; -1 otherwise.
 int strictNumber(QStringView text, int low, int high)
 {
@@ -24,24 +22,6 @@ int strictNumber(QStringView text, int low, int high)
     return value >= low && value <= high ? value : -1;
 }
 } // namespace
-
-QString fieldRole(int index)
-{
-    using T = ScheduleTable;
-    if (index >= 0 && index < T::FirstMusicTime) {
-        const int row = index / T::TimesPerCall;
-        const int column = index % T::TimesPerCall;
-        return QStringLiteral("%1 时间%2").arg(T::bugleCallCaption(row)).arg(column + 1);
-    }
-    if (index >= T::FirstMusicTime && index < T::FieldCount) {
-        const int group = (index - T::FirstMusicTime) / T::ItemCount; // 0..3
-        const int item = (index - T::FirstMusicTime) % T::ItemCount;
-        const QString kind = (group % 2 == 0) ? QStringLiteral("音乐") : QStringLiteral("新闻");
-        const QString what = group < 2 ? QStringLiteral("时间") : QStringLiteral("文件");
-        return kind + QString::fromUtf16(Numerals[item]) + u' ' + what;
-    }
-    return {};
-}
 
 QString tsvRow(int weekday, int index, const QString &text)
 {

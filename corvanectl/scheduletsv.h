@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scheduletable.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -30,7 +32,10 @@ struct TsvError
 
 // The caption of field `index`: "起床号 时间1" .. "熄灯号 时间5", "音乐一 时间",
 // "新闻一 时间", "音乐一 文件", "新闻一 文件" ...
-QString fieldRole(int index);
+inline QString fieldRole(int index)
+{
+    return ScheduleTable::fieldRole(index);
+}
 
 // One row, ending with "\n". `text` must hold no line break.
 QString tsvRow(int weekday, int index, const QString &text);

@@ -17,8 +17,10 @@
 // colour that the drawing itself never uses (the windows mask it out the
 // same way). When all four corner pixels agree, that colour is the ground
 // and becomes transparent everywhere, so a menu shows no square.
+#include "filewriter.h"
 #include "images.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -91,8 +93,14 @@ int main(int argc, char **argv)
         const QString dir = QStringLiteral("%1x%1/apps").arg(size);
         const QString path = out.filePath(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
         const QImage icon = drawn ? corvane::recorderIconImage(size) : scaled(art, size);
-        if (!out.mkpath(dir) || !icon.save(path, "PNG")) {
-            std::fprintf(stderr, "iconscale: cannot write %s\n", qPrintable(path));
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!out.mkpath(dir) || !buffer.open(QIODevice::WriteOnly) || !icon.save(&buffer, "PNG")) {
+            std::fprintf(stderr, "iconscale: cannot make %s\n", qPrintable(path));
+            return 1;
+        }
+        if (const corvane::WriteResult written = corvane::writeFile(path, png); !written) {
+            std::fprintf(stderr, "iconscale: %s\n", qPrintable(written.message()));
             return 1;
         }
     }

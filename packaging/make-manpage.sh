@@ -11,7 +11,7 @@ ctl=${1:?usage: make-manpage.sh CORVANECTL VERSION OUTPUT}
 version=${2:?usage: make-manpage.sh CORVANECTL VERSION OUTPUT}
 out=${3:?usage: make-manpage.sh CORVANECTL VERSION OUTPUT}
 
-commands="show export import copy-day check password fieldfile autostart"
+commands="show export import copy-day check log password fieldfile autostart"
 
 # Help text as a preformatted roff block: backslashes doubled, and a line
 # that starts with a dot or an apostrophe guarded so it is not a request.

@@ -1,15 +1,21 @@
 // quenlix: the broadcast recorder as a program of its own. Wires the real
-// clock and recorder into the window Form1 and runs until it closes.
+// clock and recorder into the window Form1 and runs until it closes (also
+// on SIGTERM, SIGINT, SIGHUP and at the end of the desktop session, which
+// close the window as the operator would, saving a recording under way).
 #include "audiorecorder.h"
 #include "clock.h"
 #include "gbk.h"
+#include "instancelock.h"
 #include "mmcontrolbar.h"
+#include "qtchinese.h"
 #include "record.h"
+#include "recordershutdown.h"
 #include "recorderwindows.h"
 #include "recordervariant.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 
 #include <cstdio>
 
@@ -22,6 +28,17 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenlix"));
+    corvane::installChineseQtTranslations(app);
+
+    // Two recorders in one folder would record the same programme twice.
+    const corvane::InstanceLock lock(QDir::currentPath(), QStringLiteral("quenlix"));
+    if (lock.state() == corvane::InstanceLock::State::HeldElsewhere) {
+        QMessageBox::warning(nullptr, QStringLiteral("Quenlix"),
+                             lock.alreadyRunningMessage(QStringLiteral("广播录音程序")));
+        return 1;
+    }
+
+    corvane::RecorderShutdown shutdown;
 
     if (!corvane::gbk::available()) {
         std::fputs("quenlix: the GBK (code page 936) converter is not available, so path.dat "
@@ -36,7 +53,7 @@ int main(int argc, char *argv[])
     corvane::SystemClock clock;
     corvane::AudioRecorder recorder;
     corvane::Form1 window(recorder, clock, pathFile, corvane::defaultNewsFolder());
-    corvane::connectRecorderBar(recorder, *window.MMControl1);
+    corvane::connectRecorder(recorder, window);
     window.show();
     return app.exec();
 }

@@ -1,47 +1,45 @@
 #include "audiorecorder.h"
 
 #include "audiolevel.h"
-#include "wavformat.h"
+#include "diskqueue.h"
+#include "pulsecapture.h"
+#include "takefile.h"
 
-#include <QAudioFormat>
-#include <QAudioSource>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QMediaDevices>
-#include <QSaveFile>
-#include <QTemporaryFile>
+#include <QSignalBlocker>
 
 namespace corvane {
 
 namespace {
 
-constexpr qint64 CopyChunk = 1 << 20;
-// The sound server hands the input over in blocks of this size (20 ms). A
-// take can gain or lose up to one block at "Record" and at "stop", so
-// small blocks keep its length true to the time it recorded; the server
-// holds far more than one block, so a busy event loop still loses nothing.
-constexpr int BufferBytes = WavFormat::SampleRate * WavFormat::BytesPerFrame / 50;
-
-QAudioFormat captureFormat()
-{
-    QAudioFormat format;
-    format.setSampleRate(WavFormat::SampleRate);
-    format.setChannelCount(WavFormat::Channels);
-    format.setSampleFormat(QAudioFormat::Int16);
-    return format;
-}
+// While recording without a take (its folder could not be written at
+// "Open" or "Record"), the take is tried again this often, so a folder that
+// appears, or a disk that is remounted, is recorded into from then on.
+constexpr int TakeRetryMs = 5000;
 
 } // namespace
 
 AudioRecorder::AudioRecorder(QObject *parent)
     : QObject(parent)
+    , m_now([] { return QDateTime::currentDateTime(); })
+    , m_capture(new PulseCapture(this))
+    , m_mailbox(std::make_shared<Mailbox>(this))
 {
+    connect(m_capture, &PulseCapture::readyRead, this, &AudioRecorder::readAvailable);
+    connect(m_capture, &PulseCapture::statusChanged, this, &AudioRecorder::inputStatusChanged);
+    m_takeRetry.setInterval(TakeRetryMs);
+    connect(&m_takeRetry, &QTimer::timeout, this, [this] {
+        if (m_state != State::Recording || m_take || createTake())
+            m_takeRetry.stop();
+    });
 }
 
 AudioRecorder::~AudioRecorder()
 {
+    // Whoever listened may be half gone by now.
+    const QSignalBlocker blocker(this);
     close();
+    m_mailbox->detach();
 }
 
 void AudioRecorder::setNotify(bool notify)
@@ -73,14 +71,24 @@ void AudioRecorder::setFileName(const QString &fileName)
 
 void AudioRecorder::setRecordMode(int mode)
 {
-    // A take always starts empty at "Open" and "save" replaces the whole
-    // file, so overwrite (1) and insert (0) give the same file.
+    // A take always starts empty at "Open" and "Record" always goes on at
+    // its end, so overwrite (1) and insert (0) give the same file.
     m_recordMode = mode;
 }
 
-void AudioRecorder::setInputDevice(const QAudioDevice &device)
+void AudioRecorder::setInputDevice(const QByteArray &sourceName)
 {
-    m_inputDevice = device;
+    m_capture->setSource(sourceName);
+}
+
+void AudioRecorder::setNow(std::function<QDateTime()> now)
+{
+    m_now = std::move(now);
+}
+
+bool AudioRecorder::isCapturing() const
+{
+    return m_capture->isCapturing();
 }
 
 void AudioRecorder::command(const QString &text)
@@ -98,86 +106,110 @@ void AudioRecorder::command(const QString &text)
         close();
 }
 
-qint64 AudioRecorder::framesRecorded() const
-{
-    return m_takeBytes / WavFormat::BytesPerFrame;
-}
-
-QString AudioRecorder::takeFilePath() const
-{
-    return m_take ? m_take->fileName() : QString();
-}
-
 void AudioRecorder::open()
 {
     if (m_deviceType.compare(QLatin1String("WaveAudio"), Qt::CaseInsensitive) != 0)
         return;
-    // Opening again starts a new take; whatever the old one held that was
-    // not saved is dropped, as with a close.
+    // Choosing the next programme while one records never drops the
+    // recording: it is saved under its own name first. A take that was
+    // stopped and not saved is dropped, as with a close.
+    if (m_state == State::Recording && m_recordedBytes > 0) {
+        stop();
+        save();
+    }
     if (m_state != State::NotOpen)
         close();
 
-    const QAudioDevice device = m_inputDevice.isNull() ? QMediaDevices::defaultAudioInput() : m_inputDevice;
-    if (device.isNull())
-        return;
-
-    // Keep the take beside its target so it lives on the same disk the
-    // wave file will; fall back to the temporary folder when the target's
-    // folder is missing (the save will then write nothing, but the capture
-    // still works if the folder appears before it).
-    QString folder = QFileInfo(m_fileName).absolutePath();
-    if (m_fileName.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::tempPath();
-    auto take = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.recording-XXXXXX.pcm"));
-    if (!take->open()) {
-        take = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/.recording-XXXXXX.pcm"));
-        if (!take->open())
-            return;
-    }
-
+    m_target = m_fileName;
+    m_recordedBytes = 0;
+    m_saveAskedBytes = -1;
+    m_saveFailed = false;
+    createTake();
     // The input runs for as long as the device is open; "Record" and "stop"
-    // only decide which of its blocks go into the take. Sound still on its
-    // way from the server when "stop" comes is lost, and as much sound from
-    // just before "Record" comes in first, so a take is as long as the time
-    // it was recording, and no stream set-up delays a start.
-    m_source = std::make_unique<QAudioSource>(device, captureFormat());
-    m_source->setBufferSize(BufferBytes);
-    m_input = m_source->start();
-    if (!m_input) {
-        m_source.reset();
-        return;
-    }
-    connect(m_input, &QIODevice::readyRead, this, &AudioRecorder::readAvailable);
-
-    m_take = std::move(take);
-    m_takeBytes = 0;
-    m_takeTarget = m_fileName;
+    // only decide which of its blocks go into the take. So no stream set-up
+    // delays a start, and the level meter shows the input while armed.
+    m_capture->start();
     setState(State::Stopped);
+    inputStatusChanged();
+}
+
+bool AudioRecorder::createTake()
+{
+    DiskResult result;
+    auto take = TakeFile::create(m_target, m_now(), &result);
+    if (!take) {
+        RecorderEvent::Kind kind = RecorderEvent::Kind::FolderNotWritable;
+        if (result.diskFull())
+            kind = RecorderEvent::Kind::DiskFull;
+        else if (result.folderMissing())
+            kind = RecorderEvent::Kind::FolderMissing;
+        if (!m_takeProblem) {
+            m_takeProblem = true;
+            report(kind, 0, result.text());
+        }
+        return false;
+    }
+    m_takeProblem = false;
+    m_take = std::move(take);
+    ++m_takeSerial;
+    m_takePath = m_take->path();
+    report(RecorderEvent::Kind::TakeOpened, 0, m_takePath);
+    return true;
 }
 
 void AudioRecorder::record()
 {
     if (m_state != State::Stopped)
         return;
+    if (!m_take)
+        createTake();
     // What has already arrived was sounding before "Record".
     readAvailable();
+    if (m_take && m_recordedBytes == 0) {
+        // The take's name carries the moment it started recording.
+        const QDateTime now = m_now();
+        const int serial = m_takeSerial;
+        auto mailbox = m_mailbox;
+        post([this, now, serial, mailbox](TakeFile &take) {
+            take.restamp(now);
+            mailbox->post([this, serial, path = take.path()] {
+                if (serial == m_takeSerial)
+                    m_takePath = path;
+            });
+        });
+    }
     setState(State::Recording);
+    report(RecorderEvent::Kind::RecordingStarted);
+    if (!m_take)
+        m_takeRetry.start();
 }
 
 void AudioRecorder::readAvailable()
 {
-    if (!m_input || !m_take)
-        return;
-    const QByteArray block = m_input->readAll();
+    const QByteArray block = m_capture->readAll();
     if (block.isEmpty())
         return;
-    if (m_state == State::Recording) {
-        // Count whole frames only, so a short write never shifts the channels.
-        const qint64 written = m_take->write(block);
-        if (written > 0)
-            m_takeBytes += written - written % WavFormat::BytesPerFrame;
-    }
     m_level = peakLevelInt16(block);
+    if (m_state == State::Recording && m_take) {
+        m_recordedBytes += block.size() - block.size() % BytesPerFrame;
+        const int serial = m_takeSerial;
+        auto mailbox = m_mailbox;
+        post([this, block, serial, mailbox](TakeFile &take) {
+            const TakeFile::AppendResult r = take.append(block);
+            if (r.changed) {
+                mailbox->post([this, serial, result = r.result, kept = take.dataBytes()] {
+                    if (serial != m_takeSerial)
+                        return;
+                    if (result.ok())
+                        report(RecorderEvent::Kind::WriteResumed, kept / BytesPerFrame);
+                    else if (result.diskFull())
+                        report(RecorderEvent::Kind::DiskFull, kept / BytesPerFrame, result.text());
+                    else
+                        report(RecorderEvent::Kind::WriteFailed, kept / BytesPerFrame, result.text());
+                });
+            }
+        });
+    }
     emit progressed();
 }
 
@@ -186,45 +218,49 @@ void AudioRecorder::stop()
     if (m_state != State::Recording)
         return;
     readAvailable();
+    m_takeRetry.stop();
+    // The file on disk is whole up to here even if nothing else follows.
+    if (m_take) {
+        post([](TakeFile &take) {
+            take.refreshHeader();
+            take.sync();
+        });
+    }
     setState(State::Stopped);
+    report(RecorderEvent::Kind::RecordingStopped, framesRecorded());
 }
 
 void AudioRecorder::save()
 {
-    if (m_state == State::NotOpen || m_takeTarget.isEmpty())
+    if (m_state == State::NotOpen)
         return;
     if (m_state == State::Recording)
         readAvailable();
-    if (!m_take->flush())
-        return;
-
-    qint64 dataBytes = qMin<qint64>(m_takeBytes, WavFormat::MaxDataBytes);
-    dataBytes -= dataBytes % WavFormat::BytesPerFrame;
-
-    QFile in(m_take->fileName());
-    if (!in.open(QIODevice::ReadOnly))
-        return;
-    // QSaveFile writes a temporary file in the target's folder and renames
-    // it over the target on commit; it cannot be opened when the folder is
-    // missing, and a failed write discards the temporary file.
-    QSaveFile out(m_takeTarget);
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    if (out.write(wavHeader(quint32(dataBytes))) != WavFormat::HeaderSize) {
-        out.cancelWriting();
+    // An empty take never replaces a file: last week's recording stays.
+    if (!m_take || m_recordedBytes == 0) {
+        report(RecorderEvent::Kind::NothingToSave);
         return;
     }
-    qint64 left = dataBytes;
-    QByteArray chunk;
-    while (left > 0) {
-        chunk = in.read(qMin(left, CopyChunk));
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            return;
-        }
-        left -= chunk.size();
-    }
-    out.commit();
+    // Nothing new since a save that worked: the file is as it should be.
+    if (m_recordedBytes == m_saveAskedBytes && !m_saveFailed)
+        return;
+    m_saveAskedBytes = m_recordedBytes;
+    const int serial = m_takeSerial;
+    const QString target = QFileInfo(m_target).absoluteFilePath();
+    auto mailbox = m_mailbox;
+    post([this, serial, target, mailbox](TakeFile &take) {
+        const DiskResult result = take.save();
+        mailbox->post([this, serial, target, result, bytes = take.dataBytes(), path = take.path()] {
+            if (serial == m_takeSerial) {
+                m_saveFailed = !result.ok();
+                m_takePath = path;
+            }
+            if (result.ok())
+                report(RecorderEvent::Kind::Saved, bytes / BytesPerFrame, QString(), target);
+            else
+                report(RecorderEvent::Kind::SaveFailed, bytes / BytesPerFrame, result.text(), target);
+        });
+    });
 }
 
 void AudioRecorder::close()
@@ -232,16 +268,34 @@ void AudioRecorder::close()
     if (m_state == State::NotOpen)
         return;
     stop();
-    if (m_input)
-        disconnect(m_input, nullptr, this, nullptr);
-    m_source->stop();
-    m_source.reset();
-    m_input = nullptr;
+    m_capture->stop();
+    m_takeRetry.stop();
+    if (m_take)
+        post([](TakeFile &take) { take.close(); });
+    m_take.reset();
+    ++m_takeSerial;
+    m_takePath.clear();
+    m_takeProblem = false;
+    m_recordedBytes = 0;
     m_level = 0.0f;
-    m_take.reset(); // removes the temporary file
-    m_takeBytes = 0;
-    m_takeTarget.clear();
+    m_inputLost = false;
     setState(State::NotOpen);
+}
+
+void AudioRecorder::inputStatusChanged()
+{
+    if (m_state == State::NotOpen)
+        return;
+    const QString problem = m_capture->problem();
+    if (!m_capture->isCapturing() && !problem.isEmpty() && !m_inputLost) {
+        m_inputLost = true;
+        m_level = 0.0f;
+        report(RecorderEvent::Kind::InputLost, framesRecorded(), problem);
+        emit progressed();
+    } else if (m_capture->isCapturing() && m_inputLost) {
+        m_inputLost = false;
+        report(RecorderEvent::Kind::InputBack, framesRecorded());
+    }
 }
 
 void AudioRecorder::setState(State state)
@@ -250,6 +304,16 @@ void AudioRecorder::setState(State state)
         return;
     m_state = state;
     emit stateChanged(state);
+}
+
+void AudioRecorder::report(RecorderEvent::Kind kind, qint64 frames, const QString &detail, const QString &file)
+{
+    emit recorderEvent(RecorderEvent {kind, file.isEmpty() ? m_target : file, frames, detail});
+}
+
+void AudioRecorder::post(std::function<void(TakeFile &)> job)
+{
+    diskqueue::post([take = m_take, job = std::move(job)] { job(*take); });
 }
 
 } // namespace corvane

@@ -4,9 +4,23 @@
 #include "recordercontroller.h"
 #include "wavformat.h"
 
+#include <QApplication>
 #include <QPainter>
 
 namespace corvane {
+
+namespace {
+
+// The widest elapsed time the bar makes room for (ten hours and more of
+// recording take no more digits than this).
+const QString WidestElapsed = QStringLiteral("00:00:00");
+
+int padding(const QRect &r)
+{
+    return qMax(2, r.height() / 8);
+}
+
+} // namespace
 
 MMControlBar::MMControlBar(QWidget *parent)
     : QWidget(parent)
@@ -44,6 +58,22 @@ void MMControlBar::setLevel(float peak)
     update();
 }
 
+void MMControlBar::setStatus(const QString &text, StatusLevel level, const QString &detail)
+{
+    setToolTip(detail);
+    if (text == m_status && level == m_level)
+        return;
+    m_status = text;
+    m_level = level;
+    update();
+}
+
+void MMControlBar::setStatusTexts(const QStringList &texts)
+{
+    m_statusTexts = texts;
+    fitFont();
+}
+
 QString MMControlBar::stateText() const
 {
     switch (m_state) {
@@ -57,9 +87,71 @@ QString MMControlBar::stateText() const
     return {};
 }
 
+QString MMControlBar::shownText() const
+{
+    return m_status.isEmpty() ? stateText() : m_status;
+}
+
 QString MMControlBar::elapsedText() const
 {
     return corvane::elapsedText(m_frames, WavFormat::SampleRate);
+}
+
+QStringList MMControlBar::textsToFit() const
+{
+    return QStringList {QStringLiteral("未打开"), QStringLiteral("已停止"), QStringLiteral("录音中")}
+    + m_statusTexts;
+}
+
+QRect MMControlBar::topRow() const
+{
+    const QRect r = rect();
+    const int pad = padding(r);
+    const QRect inner = r.adjusted(pad, pad, -pad, -pad);
+    return QRect(inner.left(), inner.top(), inner.width(), inner.height() / 2);
+}
+
+QRect MMControlBar::elapsedRect() const
+{
+    const QRect top = topRow();
+    const int width = fontMetrics().horizontalAdvance(WidestElapsed);
+    return QRect(top.right() - width + 1, top.top(), width, top.height());
+}
+
+QRect MMControlBar::textRect() const
+{
+    const QRect top = topRow();
+    const int pad = padding(rect());
+    const int lamp = qMax(4, top.height() - 4);
+    const int left = top.left() + lamp + pad;
+    return QRect(left, top.top(), elapsedRect().left() - pad - left, top.height());
+}
+
+void MMControlBar::fitFont()
+{
+    // From the font the bar was given, smaller by half points until every
+    // text fits its area (the areas follow the font: the elapsed time's
+    // room shrinks with it).
+    QFont f = parentWidget() ? parentWidget()->font() : QApplication::font(this);
+    const QStringList texts = textsToFit();
+    for (;;) {
+        setFont(f);
+        const QFontMetrics fm(f);
+        const QRect area = textRect();
+        bool fits = fm.height() <= area.height();
+        for (const QString &t : texts)
+            fits = fits && fm.horizontalAdvance(t) <= area.width();
+        if (fits || f.pointSizeF() <= 6.0)
+            break;
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    }
+    update();
+}
+
+void MMControlBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitFont();
 }
 
 void MMControlBar::paintEvent(QPaintEvent *)
@@ -70,13 +162,12 @@ void MMControlBar::paintEvent(QPaintEvent *)
     p.setPen(palette().mid().color());
     p.drawRect(r.adjusted(0, 0, -1, -1));
 
-    const int pad = qMax(2, r.height() / 8);
+    const int pad = padding(r);
     const QRect inner = r.adjusted(pad, pad, -pad, -pad);
-    const int textHeight = inner.height() / 2;
+    const QRect top = topRow();
 
-    // Top half: a state lamp, the state and the elapsed time.
-    const QRect top(inner.left(), inner.top(), inner.width(), textHeight);
-    const int lamp = qMax(4, textHeight - 4);
+    // Top half: a state lamp, the state (or status) and the elapsed time.
+    const int lamp = qMax(4, top.height() - 4);
     const QRect lampRect(top.left(), top.center().y() - lamp / 2, lamp, lamp);
     QColor lampColor = palette().mid().color();
     if (m_state == DeviceState::Recording)
@@ -88,10 +179,15 @@ void MMControlBar::paintEvent(QPaintEvent *)
     p.setBrush(lampColor);
     p.drawEllipse(lampRect);
     p.setRenderHint(QPainter::Antialiasing, false);
+    QColor textColor = palette().buttonText().color();
+    if (!m_status.isEmpty() && m_level == StatusLevel::Error)
+        textColor = QColor(200, 0, 0);
+    else if (!m_status.isEmpty() && m_level == StatusLevel::Warning)
+        textColor = QColor(190, 90, 0);
+    p.setPen(textColor);
+    p.drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
     p.setPen(palette().buttonText().color());
-    const QRect textRect = top.adjusted(lamp + pad, 0, 0, 0);
-    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, stateText());
-    p.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, elapsedText());
+    p.drawText(elapsedRect(), Qt::AlignRight | Qt::AlignVCenter, elapsedText());
 
     // Bottom half: the level meter, green to -12 dBFS, then yellow, red
     // from -3 dBFS.

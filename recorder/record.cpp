@@ -4,11 +4,11 @@
 
 #include "clockticker.h"
 #include "mmcontrolbar.h"
+#include "textfit.h"
 #include "twips.h"
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QIcon>
@@ -21,6 +21,34 @@
 #include <QSignalBlocker>
 
 namespace corvane {
+
+namespace {
+
+// The programme list. Rows scroll whole; the few pixels below the last row
+// that fits whole are kept empty, so no name ever shows cut in half.
+class ProgrammeList : public QListWidget
+{
+public:
+    explicit ProgrammeList(QWidget *parent)
+        : QListWidget(parent)
+    {
+        // The kept-empty pixels look like the rest of the list.
+        setBackgroundRole(QPalette::Base);
+        setAutoFillBackground(true);
+    }
+
+    void showWholeRowsOnly()
+    {
+        setViewportMargins(0, 0, 0, 0);
+        const int rowHeight = sizeHintForRow(0);
+        const int height = viewport()->height();
+        const int rows = rowHeight > 0 ? height / rowHeight : 0;
+        if (rows > 0 && rows < count())
+            setViewportMargins(0, 0, 0, height - rows * rowHeight);
+    }
+};
+
+} // namespace
 
 record::record(RecorderCommands &recorder, const Clock &clock, const QString &startDir, QWidget *parent)
     : record(RecorderVariant::recordWindow(), recorder, clock,
@@ -86,7 +114,7 @@ void record::buildControls()
 {
     const RecorderVariant &v = m_controller.variant();
 
-    List1 = new QListWidget(this);
+    List1 = new ProgrammeList(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->addItems(v.programmes);
     connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
@@ -167,13 +195,19 @@ void record::layoutControls()
     place(Command1, l.command1);
     place(Command2, l.command2);
     place(Command3, l.command3);
-    // The narrow clock label of the standalone window must still show a
-    // whole clock text: shrink its font until "00:00:00" fits.
-    QFont clockFont = Label1->font();
-    while (clockFont.pointSizeF() > 5.0
-           && QFontMetrics(clockFont).horizontalAdvance(QStringLiteral("00:00:00")) > Label1->width() - 2)
-        clockFont.setPointSizeF(clockFont.pointSizeF() - 0.5);
-    Label1->setFont(clockFont);
+    // Every caption, name and time is shown whole at the sizes laid out:
+    // each control gets the largest font in which all it can show fits.
+    const QStringList times = clockTextsToFit();
+    fitLabel(Label1, times);
+    fitLineEdit(Text1, times + QStringList {m_controller.view().text1});
+    fitLineEdit(Text2, times + QStringList {m_controller.view().text2});
+    fitList(List1);
+    static_cast<ProgrammeList *>(List1)->showWholeRowsOnly();
+    if (Label2)
+        fitLabel(Label2, {Label2->text()});
+    for (QPushButton *b : {Command1, Command2, Command3})
+        fitButton(b);
+    MMControl1->setStatusTexts(RecorderController::statusTexts());
     const int lineWidth = qMax(1, px(15));
     Line1->setGeometry(px(l.line1.x1()), px(l.line1.y1()) - lineWidth / 2, px(l.line1.dx()), lineWidth);
     // The window keeps its size: the operator cannot change it, and with the
@@ -199,6 +233,12 @@ void record::refresh()
     Command3->setEnabled(v.command3Enabled);
     Command2->setToolTip(v.command2ToolTip);
     Command3->setToolTip(v.command3ToolTip);
+    MMControlBar::StatusLevel level = MMControlBar::StatusLevel::Info;
+    if (v.statusLevel == RecorderController::StatusLevel::Warning)
+        level = MMControlBar::StatusLevel::Warning;
+    else if (v.statusLevel == RecorderController::StatusLevel::Error)
+        level = MMControlBar::StatusLevel::Error;
+    MMControl1->setStatus(v.statusText, level, v.statusDetail);
 }
 
 void record::Form_Load()

@@ -4,9 +4,12 @@
 #include "clocktext.h"
 #include "fieldfile.h"
 #include "recordercommands.h"
+#include "takerecovery.h"
+#include "wavformat.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace corvane {
 
@@ -14,6 +17,82 @@ QString recordFileName(const QString &directory, const QString &programme, int w
 {
     return directory + separator + programme + QString::number(weekday) + QStringLiteral(".wav");
 }
+
+namespace {
+
+using Kind = RecorderEvent::Kind;
+
+// The bar's short text for an event that shows on it; empty for the others.
+QString shortText(Kind kind)
+{
+    switch (kind) {
+    case Kind::NoFolder:
+        return QStringLiteral("未设文件夹");
+    case Kind::FolderMissing:
+        return QStringLiteral("文件夹不存在");
+    case Kind::FolderNotWritable:
+        return QStringLiteral("文件夹不可写");
+    case Kind::DiskFull:
+        return QStringLiteral("磁盘已满");
+    case Kind::WriteFailed:
+        return QStringLiteral("写入出错");
+    case Kind::SaveFailed:
+        return QStringLiteral("存储失败");
+    case Kind::InputLost:
+        return QStringLiteral("无录音输入");
+    case Kind::Saved:
+        return QStringLiteral("已存储");
+    case Kind::NothingToSave:
+        return QStringLiteral("无录音可存");
+    case Kind::Recovered:
+        return QStringLiteral("已恢复录音");
+    default:
+        return QString();
+    }
+}
+
+QString length(qint64 frames)
+{
+    return elapsedText(frames, WavFormat::SampleRate);
+}
+
+QString because(const QString &detail)
+{
+    return detail.isEmpty() ? QString() : QStringLiteral("（%1）").arg(detail);
+}
+
+// The line the bar's tooltip gives for an event.
+QString describe(const RecorderEvent &e)
+{
+    const QString folder = QDir::toNativeSeparators(QFileInfo(e.file).path());
+    const QString file = QDir::toNativeSeparators(e.file);
+    switch (e.kind) {
+    case Kind::NoFolder:
+        return QStringLiteral("没有录音文件夹：请在路径栏输入文件夹，按“确定”，再选节目。");
+    case Kind::FolderMissing:
+        return QStringLiteral("录音文件夹不存在：%1").arg(folder);
+    case Kind::FolderNotWritable:
+        return QStringLiteral("无法在录音文件夹中写入：%1%2").arg(folder, because(e.detail));
+    case Kind::DiskFull:
+        return QStringLiteral("磁盘已满：已录的 %1 保留，存储时写入 %2").arg(length(e.frames), file);
+    case Kind::WriteFailed:
+        return QStringLiteral("写入录音出错%1：已录的 %2 保留").arg(because(e.detail), length(e.frames));
+    case Kind::SaveFailed:
+        return QStringLiteral("无法存储 %1%2；录音保留，下次启动时恢复").arg(file, because(e.detail));
+    case Kind::InputLost:
+        return QStringLiteral("%1；声音服务器恢复后自动继续录音").arg(e.detail);
+    case Kind::Saved:
+        return QStringLiteral("已存储 %1（%2）").arg(file, length(e.frames));
+    case Kind::NothingToSave:
+        return QStringLiteral("没有录到声音，%1 保持原样").arg(file);
+    case Kind::Recovered:
+        return QStringLiteral("已恢复未完成的录音：%1").arg(e.detail);
+    default:
+        return QString();
+    }
+}
+
+} // namespace
 
 QString elapsedText(qint64 frames, int rate)
 {
@@ -54,6 +133,13 @@ void RecorderController::load()
     if (const auto text = FieldFile::load(m_pathFile))
         m_view.pathText = *text;
     changed();
+    // Takes that a crash left in the recording folder become wave files.
+    if (!m_view.pathText.isEmpty()) {
+        recoverTakesLater(m_view.pathText, this, [this](const QList<RecoveredTake> &takes) {
+            for (const RecoveredTake &t : takes)
+                note(RecorderEvent {Kind::Recovered, t.file, t.dataBytes / WavFormat::BytesPerFrame, {}});
+        });
+    }
 }
 
 void RecorderController::clockChanged(const QString &clockText)
@@ -116,7 +202,11 @@ void RecorderController::arm(int row)
     // recording itself starts after midnight.
     m_recordFileName = corvane::recordFileName(m_view.pathText, m_variant.programmes.at(row),
                                                weekdayNumber(m_clock.now().date()), QDir::separator());
-    if (m_variant.armDeletesOldFile)
+    note(RecorderEvent {Kind::Armed, m_recordFileName, 0, {}});
+    // An empty path field names a file in the file system's root: nothing
+    // is deleted or written there.
+    const bool noFolder = m_view.pathText.isEmpty();
+    if (m_variant.armDeletesOldFile && !noFolder)
         QFile::remove(m_recordFileName);
 
     m_recorder.setNotify(false);
@@ -127,6 +217,8 @@ void RecorderController::arm(int row)
     issueCommand(QStringLiteral("Open"));
     if (m_variant.armSetsRecordMode)
         m_recorder.setRecordMode(1);
+    if (noFolder)
+        note(RecorderEvent {Kind::NoFolder, m_recordFileName, 0, {}});
 
     if (m_variant.armEnablesButtons) {
         m_view.command2Enabled = true;
@@ -174,6 +266,112 @@ void RecorderController::windowClosing()
     }
     if (m_deviceOpen)
         issueCommand(QStringLiteral("close"));
+}
+
+void RecorderController::componentEvent(const RecorderEvent &event)
+{
+    note(event);
+}
+
+QStringList RecorderController::statusTexts()
+{
+    QStringList texts;
+    for (int k = int(Kind::Armed); k <= int(Kind::Recovered); ++k) {
+        const QString text = shortText(Kind(k));
+        if (!text.isEmpty())
+            texts << text;
+    }
+    return texts;
+}
+
+void RecorderController::note(const RecorderEvent &event)
+{
+    switch (event.kind) {
+    case Kind::Armed:
+        m_folderProblem.reset();
+        m_diskProblem.reset();
+        m_saveProblem.reset();
+        m_inputProblem.reset();
+        m_outcome.reset();
+        break;
+    case Kind::NoFolder:
+    case Kind::FolderMissing:
+    case Kind::FolderNotWritable:
+        // The empty path field says best what is wrong; the component's
+        // own report of the root folder adds nothing to it.
+        if (!m_folderProblem || m_folderProblem->kind != Kind::NoFolder)
+            m_folderProblem = event;
+        break;
+    case Kind::TakeOpened:
+        m_folderProblem.reset();
+        m_diskProblem.reset();
+        break;
+    case Kind::DiskFull:
+    case Kind::WriteFailed:
+        m_diskProblem = event;
+        break;
+    case Kind::WriteResumed:
+        m_diskProblem.reset();
+        break;
+    case Kind::InputLost:
+        m_inputProblem = event;
+        break;
+    case Kind::InputBack:
+        m_inputProblem.reset();
+        break;
+    case Kind::RecordingStarted:
+        m_outcome.reset();
+        break;
+    case Kind::RecordingStopped:
+        break;
+    case Kind::Saved:
+        m_saveProblem.reset();
+        m_outcome = event;
+        break;
+    case Kind::SaveFailed:
+        m_saveProblem = event;
+        break;
+    case Kind::NothingToSave:
+        m_outcome = event;
+        break;
+    case Kind::Recovered: {
+        // Several takes recovered at once show as one line.
+        RecorderEvent shown = event;
+        shown.detail = QDir::toNativeSeparators(event.file);
+        if (m_outcome && m_outcome->kind == Kind::Recovered)
+            shown.detail = m_outcome->detail + QStringLiteral("、") + shown.detail;
+        m_outcome = shown;
+        break;
+    }
+    }
+    emit recorderEvent(event);
+    showStatus();
+}
+
+void RecorderController::showStatus()
+{
+    const std::optional<RecorderEvent> *order[] = {&m_folderProblem, &m_diskProblem, &m_saveProblem,
+                                                   &m_inputProblem, &m_outcome};
+    const RecorderEvent *shown = nullptr;
+    QStringList details;
+    for (const std::optional<RecorderEvent> *condition : order) {
+        if (!condition->has_value())
+            continue;
+        if (!shown)
+            shown = &condition->value();
+        details << describe(condition->value());
+    }
+    View &v = m_view;
+    v.statusText = shown ? shortText(shown->kind) : QString();
+    v.statusDetail = details.join(QLatin1Char('\n'));
+    v.statusLevel = StatusLevel::Info;
+    if (shown) {
+        if (shown->kind == Kind::InputLost || shown->kind == Kind::NothingToSave)
+            v.statusLevel = StatusLevel::Warning;
+        else if (shown->kind != Kind::Saved && shown->kind != Kind::Recovered)
+            v.statusLevel = StatusLevel::Error;
+    }
+    changed();
 }
 
 void RecorderController::issueCommand(const QString &text)

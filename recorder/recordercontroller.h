@@ -1,9 +1,12 @@
 #pragma once
 
+#include "recorderevent.h"
 #include "recordervariant.h"
 
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 namespace corvane {
 
@@ -21,13 +24,26 @@ QString elapsedText(qint64 frames, int rate);
 
 // The behaviour of a recorder window, without any widget: the enabled flags
 // and texts of its controls, the path file, the file name rule, the clock
-// check and the commands to the recorder component. The window mirrors
-// view() into its widgets whenever viewChanged() is emitted and forwards
-// every user event here.
+// check and the commands to the recorder component, and the status the
+// recorder bar shows. The window mirrors view() into its widgets whenever
+// viewChanged() is emitted and forwards every user event here; the
+// component's reports come in through componentEvent().
+//
+// Nothing the recorder meets is silent, and nothing is a message box: a
+// folder that cannot be written, a lost input, a full disk or a failed save
+// shows on the bar until it is over, the most urgent first, with the
+// details in its tooltip. Every event, the window's own and the
+// component's, also leaves through recorderEvent(), in order.
 class RecorderController : public QObject
 {
     Q_OBJECT
 public:
+    enum class StatusLevel {
+        Info,
+        Warning, // recording goes on, with a gap
+        Error,   // sound is being lost, or a file could not be written
+    };
+
     struct View
     {
         bool list1Enabled = true;
@@ -42,6 +58,11 @@ public:
         bool command3Enabled = false;
         QString command2ToolTip;
         QString command3ToolTip;
+        // Shown on the recorder bar beside the device state: a short text
+        // (empty when all is well), how urgent it is, and the details.
+        QString statusText;
+        StatusLevel statusLevel = StatusLevel::Info;
+        QString statusDetail;
     };
 
     // `pathFile` is the full name of path.dat.
@@ -77,12 +98,25 @@ public:
     // more than once.
     void windowClosing();
 
+    // What the recorder component reported.
+    void componentEvent(const corvane::RecorderEvent &event);
+
+    // The short texts the bar shows, for every kind that shows one (the
+    // window checks that each fits).
+    static QStringList statusTexts();
+
 signals:
     void viewChanged();
+    // Everything that happened to the recording, in order: the window's own
+    // events (arming, an empty path field, recovered takes) and the
+    // component's.
+    void recorderEvent(const corvane::RecorderEvent &event);
 
 private:
     void issueCommand(const QString &text);
     void changed();
+    void note(const RecorderEvent &event);
+    void showStatus();
 
     RecorderVariant m_variant;
     RecorderCommands &m_recorder;
@@ -95,6 +129,13 @@ private:
     // finish a recording under way. The window never reads the device.
     bool m_deviceOpen = false;
     bool m_recording = false;
+    // What the bar shows: the conditions still in force, most urgent first,
+    // then the latest outcome.
+    std::optional<RecorderEvent> m_folderProblem;
+    std::optional<RecorderEvent> m_diskProblem;
+    std::optional<RecorderEvent> m_saveProblem;
+    std::optional<RecorderEvent> m_inputProblem;
+    std::optional<RecorderEvent> m_outcome;
 };
 
 } // namespace corvane

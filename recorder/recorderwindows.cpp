@@ -2,9 +2,12 @@
 
 #include "audiorecorder.h"
 #include "clock.h"
+#include "fieldfile.h"
 #include "mmcontrolbar.h"
 #include "record.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
 
 namespace corvane {
@@ -33,6 +36,24 @@ void connectRecorderBar(AudioRecorder &recorder, MMControlBar &bar)
     });
 }
 
+void connectRecorder(AudioRecorder &recorder, record &window)
+{
+    connectRecorderBar(recorder, *window.MMControl1);
+    QObject::connect(&recorder, &AudioRecorder::recorderEvent, &window.controller(),
+                     &RecorderController::componentEvent);
+}
+
+void recoverRecordingsAtStart(const QString &startDir, std::function<void(const QList<RecoveredTake> &)> done)
+{
+    const auto folder = FieldFile::load(QDir(startDir).filePath(QStringLiteral("path.dat")));
+    if (!folder || folder->isEmpty())
+        return;
+    recoverTakesLater(*folder, QCoreApplication::instance(), [done](const QList<RecoveredTake> &takes) {
+        if (done)
+            done(takes);
+    });
+}
+
 record *showRecorderWindow(const QString &startDir, QWidget *parent)
 {
     static SystemClock clock;
@@ -44,7 +65,7 @@ record *showRecorderWindow(const QString &startDir, QWidget *parent)
         open = new record(*recorder, clock, startDir, parent);
         recorder->setParent(open);
         open->setAttribute(Qt::WA_DeleteOnClose);
-        connectRecorderBar(*recorder, *open->MMControl1);
+        connectRecorder(*recorder, *open);
     }
     open->show();
     open->raise();

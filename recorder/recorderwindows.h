@@ -1,6 +1,10 @@
 #pragma once
 
+#include "takerecovery.h"
+
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 
@@ -20,7 +24,17 @@ class record;
 // the recorder window from outliving it.
 record *showRecorderWindow(const QString &startDir, QWidget *parent = nullptr);
 
+// Wires the real recorder to a window: its state, elapsed time and input
+// level to the recorder bar, and its reports to the window's controller.
+void connectRecorder(AudioRecorder &recorder, record &window);
 // Shows the real recorder's state, elapsed time and input level on the bar.
 void connectRecorderBar(AudioRecorder &recorder, MMControlBar &bar);
+
+// Completes, in the background, the takes that a crash left in the
+// recording folder that `startDir`'s path.dat names (the main program calls
+// it at start; the recorder windows do the same for their folder when they
+// open). `done`, if given, learns which takes became which wave files.
+void recoverRecordingsAtStart(const QString &startDir,
+                              std::function<void(const QList<RecoveredTake> &)> done = {});
 
 } // namespace corvane

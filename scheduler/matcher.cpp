@@ -15,7 +15,7 @@ QList<PlayerCommand> matchSchedule(const QString &time, const ScheduleTable &tab
         return commands;
     for (int column = 0; column < ScheduleTable::TimesPerCall; ++column) {
         for (int row = 0; row < ScheduleTable::BugleCallCount; ++row) {
-            if (table.field(ScheduleTable::bugleTimeIndex(row, column)) == time) {
+            if (clockTextOfField(table.field(ScheduleTable::bugleTimeIndex(row, column))) == time) {
                 commands << PlayerCommand::stop()
                          << PlayerCommand::open(ScheduleTable::bugleCallFile(row));
                 break;
@@ -23,7 +23,7 @@ QList<PlayerCommand> matchSchedule(const QString &time, const ScheduleTable &tab
         }
     }
     for (int j = ScheduleTable::FirstMusicTime; j < ScheduleTable::TimeFieldCount; ++j) {
-        if (table.field(j) == time) {
+        if (clockTextOfField(table.field(j)) == time) {
             commands << PlayerCommand::stop()
                      << PlayerCommand::open(table.field(ScheduleTable::pathIndexForTime(j)));
             break;

@@ -3,12 +3,14 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QThreadPool>
 
 #include <sodium.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace corvane {
@@ -43,6 +45,59 @@ bool verify(const QByteArray &hash, const QByteArray &typed)
 bool isPasswordHash(const QString &stored)
 {
     return stored.trimmed().startsWith(HashPrefix);
+}
+
+namespace {
+// A hash string as hashPassword() writes it: version 19, the three costs,
+// a 16-byte salt and a 32-byte hash in unpadded base64.
+bool isValidHash(const QString &stored)
+{
+    static const QRegularExpression form(QStringLiteral(
+        R"(\A\$argon2id\$v=19\$m=[0-9]{1,10},t=[0-9]{1,10},p=[0-9]{1,3}\$[A-Za-z0-9+/]{22}\$[A-Za-z0-9+/]{43}\z)"));
+    const QString hash = stored.trimmed();
+    if (!form.match(hash).hasMatch() || !sodiumReady())
+        return false;
+    // libsodium's own parser also checks the costs are within its limits.
+    char text[crypto_pwhash_STRBYTES] = {};
+    const QByteArray bytes = hash.toLatin1();
+    if (bytes.size() >= qsizetype(sizeof text))
+        return false;
+    std::copy(bytes.begin(), bytes.end(), text);
+    return crypto_pwhash_str_needs_rehash(text, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) >= 0;
+}
+
+// Characters a password box cannot take: control characters (line breaks
+// included) and the replacement character that stands for bytes which
+// were no text at all.
+bool hasUntypableCharacter(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::ReplacementCharacter;
+    });
+}
+} // namespace
+
+StoredPassword StoredPassword::unusable(const QString &reason)
+{
+    StoredPassword stored;
+    stored.status = Unusable;
+    stored.reason = reason;
+    return stored;
+}
+
+StoredPassword StoredPassword::fromText(const QString &text)
+{
+    if (text.trimmed().startsWith(QLatin1StringView("$argon2"))) {
+        if (!isPasswordHash(text) || !isValidHash(text))
+            return unusable(QStringLiteral("it holds no valid Argon2id hash"));
+    } else if (hasUntypableCharacter(text)) {
+        return unusable(QStringLiteral("it holds characters no one can type (it is no password file)"));
+    }
+    StoredPassword stored;
+    stored.status = Usable;
+    stored.text = text;
+    return stored;
 }
 
 QString hashPassword(const QString &password)
@@ -137,9 +192,16 @@ PasswordCheck::~PasswordCheck()
     m_shared->pending.reset();
 }
 
+void PasswordCheck::setStored(const StoredPassword &stored)
+{
+    setStored(stored.status == StoredPassword::Usable ? stored.text : QString());
+    m_unusable = stored.status == StoredPassword::Unusable;
+}
+
 void PasswordCheck::setStored(const QString &stored)
 {
     m_stored = stored;
+    m_unusable = false;
     ++m_generation; // answers for the previous stored text no longer count
     m_waitingFor = 0;
     QMutexLocker lock(&m_shared->mutex);
@@ -151,6 +213,10 @@ void PasswordCheck::setStored(const QString &stored)
 void PasswordCheck::check(const QString &typed)
 {
     const quint64 generation = ++m_generation;
+    if (m_unusable) {
+        m_waitingFor = 0;
+        return;
+    }
     if (!isPasswordHash(m_stored)) {
         m_waitingFor = 0;
         if (passwordMatches(m_stored, typed))

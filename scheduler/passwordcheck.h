@@ -18,6 +18,27 @@ bool isPasswordHash(const QString &stored);
 // about 64 MiB and a tenth of a second). Empty when hashing failed.
 QString hashPassword(const QString &password);
 
+// The manual-mode password as its file holds it. Only a missing file means
+// "no password" (the empty box unlocks). A file that exists but cannot be
+// read or makes no sense (not a regular file, too large, a damaged
+// document, an empty file, a hash that is not a valid Argon2id hash, text
+// with characters no one can type) is Unusable: manual mode stays locked.
+struct StoredPassword
+{
+    enum Status {
+        NoFile,
+        Usable,
+        Unusable,
+    };
+    Status status = NoFile;
+    QString text;   // Usable: the password itself or its hash string
+    QString reason; // Unusable: why, in plain words
+
+    // Judges the text read from an existing password file.
+    static StoredPassword fromText(const QString &text);
+    static StoredPassword unusable(const QString &reason);
+};
+
 // True when `typed` unlocks manual mode for the stored text. Blocks for the
 // length of a hash verification when the stored text is a hash; the window
 // uses PasswordCheck, which never blocks.
@@ -38,6 +59,8 @@ public:
     ~PasswordCheck() override;
 
     void setStored(const QString &stored);
+    // An Unusable password never unlocks; no file is the empty password.
+    void setStored(const StoredPassword &stored);
     void check(const QString &typed);
 
     // True while the answer for the latest text is still being worked out.
@@ -55,6 +78,7 @@ private:
     void answer(quint64 generation, bool ok);
 
     QString m_stored;
+    bool m_unusable = false; // the password file could not be trusted: nothing unlocks
     quint64 m_generation = 0;
     quint64 m_waitingFor = 0; // generation of the latest hash check not yet answered
     std::shared_ptr<Shared> m_shared;

@@ -1,6 +1,7 @@
 #include "schedulefiles.h"
 
 #include "fieldfile.h"
+#include "filereader.h"
 #include "scheduletable.h"
 
 #include <QDir>
@@ -41,7 +42,7 @@ bool ScheduleFiles::loadField(ScheduleTable &table, int index, int weekday) cons
     return true;
 }
 
-bool ScheduleFiles::saveField(const ScheduleTable &table, int index, int weekday) const
+WriteResult ScheduleFiles::saveField(const ScheduleTable &table, int index, int weekday) const
 {
     return FieldFile::save(fieldPath(index, weekday), table.field(index));
 }
@@ -54,17 +55,31 @@ int ScheduleFiles::loadDay(ScheduleTable &table, int weekday) const
     return loaded;
 }
 
-int ScheduleFiles::saveFields(const ScheduleTable &table, int first, int last, int weekday) const
+WriteResult ScheduleFiles::saveFields(const ScheduleTable &table, int first, int last, int weekday) const
 {
-    int saved = 0;
-    for (int i = first; i <= last; ++i)
-        saved += saveField(table, i, weekday) ? 1 : 0;
-    return saved;
+    FileWriter writer;
+    for (int i = first; i <= last; ++i) {
+        if (WriteResult staged = FieldFile::stage(writer, fieldPath(i, weekday), table.field(i)); !staged)
+            return staged;
+    }
+    return writer.commit();
 }
 
-QString ScheduleFiles::readPassword() const
+StoredPassword ScheduleFiles::readPassword() const
 {
-    return FieldFile::load(passwordPath()).value_or(QString());
+    const ReadResult file = readSmallFile(passwordPath(), FieldFile::MaxSize);
+    if (file.status == ReadResult::Missing)
+        return {};
+    if (file.status == ReadResult::Failed)
+        return StoredPassword::unusable(file.reason);
+    // A file of no bytes is what a failed write leaves behind; it says
+    // nothing about a password.
+    if (file.bytes.trimmed().isEmpty())
+        return StoredPassword::unusable(QStringLiteral("the file is empty"));
+    const std::optional<QString> text = FieldFile::parse(file.bytes);
+    if (!text)
+        return StoredPassword::unusable(QStringLiteral("it is a damaged or cut-short RTF document"));
+    return StoredPassword::fromText(*text);
 }
 
 } // namespace corvane

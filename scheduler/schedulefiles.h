@@ -1,5 +1,8 @@
 #pragma once
 
+#include "filewriter.h"
+#include "passwordcheck.h"
+
 #include <QString>
 
 namespace corvane {
@@ -10,7 +13,8 @@ class ScheduleTable;
 //   StartDir/setup/timer<i>_<d>.time   field i (0..54) of weekday d (1..7)
 //   StartDir/setup/passwordfile.dat    the manual-mode password
 // Each holds one field file. A failed load leaves the field as it was; a
-// failed save leaves the old file as it was. Callers may ignore both.
+// failed save leaves every old file byte for byte as it was and says which
+// file failed and why.
 class ScheduleFiles
 {
 public:
@@ -25,14 +29,16 @@ public:
     bool createSetupDir() const;
 
     bool loadField(ScheduleTable &table, int index, int weekday) const;
-    bool saveField(const ScheduleTable &table, int index, int weekday) const;
+    WriteResult saveField(const ScheduleTable &table, int index, int weekday) const;
     // Fields 0..54 in ascending order; returns how many were loaded.
     int loadDay(ScheduleTable &table, int weekday) const;
-    // Saves fields first..last (inclusive); returns how many were written.
-    int saveFields(const ScheduleTable &table, int first, int last, int weekday) const;
+    // Saves fields first..last (inclusive) as one write: all of them, or
+    // none when any one fails.
+    WriteResult saveFields(const ScheduleTable &table, int first, int last, int weekday) const;
 
-    // The password file's text, or the empty text when it cannot be read.
-    QString readPassword() const;
+    // The password file: missing (no password), usable, or there but not
+    // to be trusted (manual mode stays locked). Never blocks.
+    StoredPassword readPassword() const;
 
 private:
     QString m_startDir;

@@ -12,16 +12,25 @@ ScheduleRunner::ScheduleRunner(const ScheduleTable &table, Player &player)
 {
 }
 
+void ScheduleRunner::setBeforeEachSecond(SecondHook hook)
+{
+    m_beforeEachSecond = std::move(hook);
+}
+
 void ScheduleRunner::clockChanged(const QString &clockText)
 {
-    // The same text again is no new second: it must not play twice.
-    if (clockText == m_previous)
+    // Empty when this second was matched already: the same text again, or
+    // the clock set back a little. It must not play twice.
+    const QStringList texts = clockTextsToMatch(m_lastMatched, clockText);
+    if (texts.isEmpty())
         return;
-    const QStringList texts = clockTextsToMatch(m_previous, clockText);
-    m_previous = clockText;
-    for (const QString &text : texts)
+    m_lastMatched = texts.last();
+    for (const QString &text : texts) {
+        if (m_beforeEachSecond)
+            m_beforeEachSecond(text);
         issue(matchSchedule(text, m_table), m_player);
-    prepareAhead(clockText);
+    }
+    prepareAhead(texts.last());
 }
 
 void ScheduleRunner::prepareAhead(const QString &clockText)

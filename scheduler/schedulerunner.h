@@ -2,15 +2,19 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace corvane {
 
 class Player;
 class ScheduleTable;
 
-// Runs the matcher once per new clock text against the table in memory and
+// Runs the matcher once per new second against the table in memory and
 // sends its commands to the player. When the clock jumped forward by a few
 // seconds (a stalled event loop), the skipped seconds are matched first, in
-// order, so no scheduled call is silently lost.
+// order, so no scheduled call is silently lost. When the wall clock is set
+// back by up to a minute (a time sync), the seconds already matched are not
+// matched again, so no call sounds twice.
 //
 // Each new second it also looks a few seconds ahead and asks the player to
 // prepare what the nearest coming second would open, so that a call can
@@ -24,9 +28,15 @@ public:
 
     ScheduleRunner(const ScheduleTable &table, Player &player);
 
-    // The clock label changed to `clockText`. A text equal to the last one
-    // runs nothing. The table is read at each call, so edits made between
-    // two seconds are in force at the next one.
+    // Called with each second's clock text just before that second is
+    // matched, so the table can be switched first (at midnight, the new
+    // day's table is in place before 00:00:00 is matched).
+    using SecondHook = std::function<void(const QString &clockText)>;
+    void setBeforeEachSecond(SecondHook hook);
+
+    // The clock label changed to `clockText`. A second already matched runs
+    // nothing. The table is read at each call, so edits made between two
+    // seconds are in force at the next one.
     void clockChanged(const QString &clockText);
 
 private:
@@ -34,7 +44,8 @@ private:
 
     const ScheduleTable &m_table;
     Player &m_player;
-    QString m_previous;
+    SecondHook m_beforeEachSecond;
+    QString m_lastMatched;
 };
 
 } // namespace corvane

@@ -10,6 +10,7 @@ namespace {
 const char16_t *const Captions[ScheduleTable::BugleCallCount] = {
     u"起床号", u"出操号", u"收操号", u"上班号", u"休息号", u"开饭号", u"熄灯号",
 };
+const char16_t *const ItemNumerals[ScheduleTable::ItemCount] = {u"一", u"二", u"三", u"四", u"五"};
 } // namespace
 
 QString ScheduleTable::placeholder()
@@ -31,6 +32,23 @@ QString ScheduleTable::bugleCallFile(int row)
 QString ScheduleTable::emergencyFile()
 {
     return QStringLiteral("紧急集合号.mp3");
+}
+
+QString ScheduleTable::fieldRole(int index)
+{
+    if (index >= 0 && index < FirstMusicTime) {
+        const int row = index / TimesPerCall;
+        const int column = index % TimesPerCall;
+        return QStringLiteral("%1 时间%2").arg(bugleCallCaption(row)).arg(column + 1);
+    }
+    if (index >= FirstMusicTime && index < FieldCount) {
+        const int group = (index - FirstMusicTime) / ItemCount; // 0..3
+        const int item = (index - FirstMusicTime) % ItemCount;
+        const QString kind = (group % 2 == 0) ? QStringLiteral("音乐") : QStringLiteral("新闻");
+        const QString what = group < 2 ? QStringLiteral("时间") : QStringLiteral("文件");
+        return kind + QString::fromUtf16(ItemNumerals[item]) + u' ' + what;
+    }
+    return {};
 }
 
 ScheduleTable::ScheduleTable()

@@ -33,6 +33,10 @@ public:
     static QString bugleCallFile(int row);
     static QString bugleCallCaption(int row);
     static QString emergencyFile();
+    // The role of field `index` in words, as the administrator's tool and
+    // the duty log name it: "起床号 时间1" .. "熄灯号 时间5", "音乐一 时间",
+    // "新闻一 时间", "音乐一 文件", "新闻一 文件" ...; empty for no field.
+    static QString fieldRole(int index);
 
     static int bugleTimeIndex(int row, int column) { return TimesPerCall * row + column; }
     static int musicTimeIndex(int item) { return FirstMusicTime - 1 + item; } // item 1..5

@@ -1,25 +1,33 @@
 #!/usr/bin/env bash
 # Runs a command inside a private headless environment: its own PulseAudio
 # daemon (a null sink whose monitor is remapped into a normal capture source,
-# so what plays is what records) and, with --xvfb, its own X server.
+# so what plays is what records) and, with --xvfb, its own X server; --wm
+# also runs the openbox window manager on that X server (implies --xvfb), so
+# windows get frames, title bars and real focus as on a desktop.
 # Everything it starts is stopped again when the command ends, whatever its
 # exit status. Several of these may run side by side: each has its own
 # socket and runtime folder.
 #
-#   tools/test-env.sh [--xvfb] COMMAND [ARGS...]
+#   tools/test-env.sh [--xvfb] [--wm] COMMAND [ARGS...]
 set -uo pipefail
 
 want_xvfb=0
-if [ "${1:-}" = "--xvfb" ]; then
-  want_xvfb=1
-  shift
-fi
+want_wm=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --xvfb) want_xvfb=1; shift ;;
+    --wm) want_xvfb=1; want_wm=1; shift ;;
+    *) break ;;
+  esac
+done
 
 dir=$(mktemp -d /tmp/corvane-env.XXXXXX)
 chmod 700 "$dir"
 xvfb_pid=
+wm_pid=
 
 cleanup() {
+  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
   local pid=
   if [ -f "$dir/pulse.pid" ]; then
@@ -68,18 +76,60 @@ if [ -f "$XDG_RUNTIME_DIR/pulse/pid" ]; then
 fi
 
 if [ "$want_xvfb" = 1 ]; then
-  for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=":$n"
-      break
-    fi
+  # Xvfb picks a free display number itself and writes it to the fd, so
+  # environments started side by side never race for the same number.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 200); do
+    [ -s "$dir/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
   done
-  for _ in $(seq 1 100); do
+  if [ ! -s "$dir/display" ]; then
+    echo "test-env: the X server did not start; its log:" >&2
+    cat "$dir/xvfb.log" >&2 2>/dev/null
+    exit 1
+  fi
+  export DISPLAY=":$(tr -dc 0-9 <"$dir/display")"
+  for _ in $(seq 1 400); do
     xdpyinfo >/dev/null 2>&1 && break
     sleep 0.05
   done
+  if ! xdpyinfo >/dev/null 2>&1; then
+    echo "test-env: the X server on $DISPLAY does not answer; its log:" >&2
+    cat "$dir/xvfb.log" >&2 2>/dev/null
+    exit 1
+  fi
+fi
+
+# A window manager announces itself on the root window (EWMH); the window
+# tests and the screenshots wait for that.
+wm_ready() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+if [ "$want_wm" = 1 ]; then
+  # Openbox's own configuration, no session manager, no autostart scripts.
+  # On a busy machine its first connection can fail; it is tried again.
+  for _ in 1 2 3; do
+    openbox --sm-disable >>"$dir/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 1 200); do
+      wm_ready && break
+      kill -0 "$wm_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    wm_ready && break
+    kill "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
+    wm_pid=
+    sleep 0.5
+  done
+  if ! wm_ready; then
+    echo "test-env: openbox did not start on $DISPLAY; its log:" >&2
+    cat "$dir/openbox.log" >&2 2>/dev/null
+    exit 1
+  fi
 fi
 
 "$@"

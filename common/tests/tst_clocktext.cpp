@@ -55,7 +55,7 @@ private slots:
 
     void clockTextsToMatch_data()
     {
-        QTest::addColumn<QString>("previous");
+        QTest::addColumn<QString>("lastMatched");
         QTest::addColumn<QString>("current");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("first tick") << "" << "08:00:00" << QStringList{"08:00:00"};
@@ -67,26 +67,32 @@ private slots:
                                                       "08:00:04", "08:00:05"};
         QTest::newRow("across midnight") << "23:59:59" << "00:00:01"
                                          << QStringList{"00:00:00", "00:00:01"};
-        QTest::newRow("backwards") << "08:00:10" << "08:00:05" << QStringList{"08:00:05"};
         QTest::newRow("over a minute") << "08:00:00" << "08:01:01" << QStringList{"08:01:01"};
-        QTest::newRow("same text") << "08:00:00" << "08:00:00" << QStringList{"08:00:00"};
+        QTest::newRow("same second again") << "08:00:00" << "08:00:00" << QStringList{};
         QStringList minute;
         for (int s = 1; s <= 60; ++s)
             minute << clockTextOfSecond(8 * 3600 + s);
         QTest::newRow("stall of exactly a minute") << "08:00:00" << "08:01:00" << minute;
         QTest::newRow("61 s is no stall") << "08:00:00" << "08:01:01" << QStringList{"08:01:01"};
-        QTest::newRow("backwards across midnight")
-            << "00:00:05" << "23:59:50" << QStringList{"23:59:50"};
-        QTest::newRow("one second back") << "08:00:01" << "08:00:00" << QStringList{"08:00:00"};
+        // The clock set back by up to a minute: those seconds were matched.
+        QTest::newRow("one second back") << "08:00:01" << "08:00:00" << QStringList{};
+        QTest::newRow("five seconds back") << "08:00:10" << "08:00:05" << QStringList{};
+        QTest::newRow("a minute back") << "08:01:00" << "08:00:00" << QStringList{};
+        QTest::newRow("back across midnight") << "00:00:05" << "23:59:50" << QStringList{};
+        // Set back further, the clock was changed on purpose: its second counts.
+        QTest::newRow("61 s back") << "08:01:01" << "08:00:00" << QStringList{"08:00:00"};
+        QTest::newRow("an hour back") << "09:00:00" << "08:00:00" << QStringList{"08:00:00"};
+        QTest::newRow("half a day round the clock")
+            << "00:00:00" << "12:00:00" << QStringList{"12:00:00"};
         QTest::newRow("invalid previous") << QStringLiteral("未设定") << "08:00:03"
                                           << QStringList{"08:00:03"};
     }
     void clockTextsToMatch()
     {
-        QFETCH(QString, previous);
+        QFETCH(QString, lastMatched);
         QFETCH(QString, current);
         QFETCH(QStringList, expected);
-        QCOMPARE(corvane::clockTextsToMatch(previous, current), expected);
+        QCOMPARE(corvane::clockTextsToMatch(lastMatched, current), expected);
     }
 
     void clockTextsToMatch_exactlySixtySecondsIsCaughtUp()
@@ -95,6 +101,55 @@ private slots:
         QCOMPARE(texts.size(), 60);
         QCOMPARE(texts.first(), QStringLiteral("08:00:01"));
         QCOMPARE(texts.last(), QStringLiteral("08:01:00"));
+    }
+
+    void dateOfClockText_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        const QDate sunday(2026, 12, 13);
+        const QDate monday(2026, 12, 14);
+        QTest::newRow("the second shown now") << QDateTime(monday, QTime(8, 0, 0, 4)) << "08:00:00" << monday;
+        QTest::newRow("a second caught up") << QDateTime(monday, QTime(8, 0, 5)) << "08:00:01" << monday;
+        QTest::newRow("midnight itself") << QDateTime(monday, QTime(0, 0, 0, 1)) << "00:00:00" << monday;
+        QTest::newRow("the last second before midnight, caught up after it")
+            << QDateTime(monday, QTime(0, 0, 1)) << "23:59:59" << sunday;
+        QTest::newRow("read just before midnight, shown just after")
+            << QDateTime(sunday, QTime(23, 59, 59, 999)) << "00:00:00" << monday;
+        QTest::newRow("noon") << QDateTime(monday, QTime(12, 0)) << "00:00:00" << monday;
+        QTest::newRow("not a clock text") << QDateTime(monday, QTime(0, 0, 1)) << "" << monday;
+    }
+    void dateOfClockText()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QCOMPARE(corvane::dateOfClockText(now, text), date);
+    }
+
+    void clockTextOfField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("a clock text") << "06:30:00" << "06:30:00";
+        QTest::newRow("CR LF after it") << "06:30:00\r\n" << "06:30:00";
+        QTest::newRow("LF after it") << "06:30:00\n" << "06:30:00";
+        QTest::newRow("blanks and paragraph ends") << "23:59:59 \r\n\r\n " << "23:59:59";
+        QTest::newRow("ideographic space") << QStringLiteral("06:30:00\u3000") << "06:30:00";
+        QTest::newRow("placeholder") << QStringLiteral("未设定") << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("blank in front") << " 06:30:00" << "";
+        QTest::newRow("tab after") << "06:30:00\t" << "";
+        QTest::newRow("text after the line break") << "06:30:00\r\n07:00:00" << "";
+        QTest::newRow("no leading zero, line break") << "6:30:00\r\n" << "";
+        QTest::newRow("hour 24, line break") << "24:00:00\r\n" << "";
+    }
+    void clockTextOfField()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, time);
+        QCOMPARE(corvane::clockTextOfField(field), time);
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QStringEncoder>
 #include <QTest>
 
 #include "optionaltostring.h"
@@ -272,6 +273,46 @@ private slots:
         QCOMPARE(FieldFile::parse(bytes), std::optional<QString>(text));
     }
 
+    // An editor's "save as Unicode" puts a byte order mark in front of the
+    // RTF: it still reads as RTF, not as its source text.
+    void parse_rtfBehindByteOrderMark_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        const QByteArray utf8Bom("\xef\xbb\xbf");
+        const QString written = QStringLiteral("D:\\新闻\\{早间}.mp3");
+        const QByteArray document = FieldFile::toRtf(written);
+        auto utf16 = [](const QByteArray &ascii, QStringConverter::Encoding encoding) {
+            QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+            return QByteArray(encoder.encode(QString::fromLatin1(ascii)));
+        };
+        QTest::newRow("utf-8 bom, written by corvane") << utf8Bom + document << written;
+        QTest::newRow("utf-16le bom, written by corvane") << utf16(document, QStringConverter::Utf16LE) << written;
+        QTest::newRow("utf-16be bom, written by corvane") << utf16(document, QStringConverter::Utf16BE) << written;
+        // A word processor's Enter after the time: one more paragraph.
+        const QByteArray typed("{\\rtf1\\ansi\\ansicpg936 {\\fonttbl{\\f0 SimSun;}}\\f0 06:30:00\\par\r\n\\par }");
+        QTest::newRow("utf-8 bom, time and paragraph end") << utf8Bom + typed << QStringLiteral("06:30:00\r\n");
+        QTest::newRow("utf-16le bom, time and paragraph end")
+            << utf16(typed, QStringConverter::Utf16LE) << QStringLiteral("06:30:00\r\n");
+        // Raw GBK text that the editor read as Chinese and stored as Unicode.
+        QStringEncoder toUtf8(QStringConverter::Utf8);
+        QStringEncoder toUtf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        const QString rawChinese = QStringLiteral("{\\rtf1\\ansi\\ansicpg936 \\f2 未设定\\par }");
+        QTest::newRow("utf-8 bom, raw Chinese") << utf8Bom + QByteArray(toUtf8.encode(rawChinese))
+                                                 << QStringLiteral("未设定");
+        QTest::newRow("utf-16 bom, raw Chinese and a character GBK lacks")
+            << QByteArray(toUtf16.encode(QStringLiteral("{\\rtf1 😀未设定}"))) << QStringLiteral("😀未设定");
+        // Behind the mark, text that only looks like RTF further on is text.
+        QTest::newRow("utf-8 bom, text mentioning rtf") << utf8Bom + QByteArray("a {\\rtf1 b}")
+                                                         << QStringLiteral("a {\\rtf1 b}");
+    }
+    void parse_rtfBehindByteOrderMark()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(FieldFile::parse(bytes), std::optional<QString>(text));
+    }
+
     void read_fromBuffer()
     {
         QByteArray document = FieldFile::toRtf(QStringLiteral("新闻"));
@@ -408,7 +449,7 @@ private slots:
         {
             FileSizeLimit limit(before.size() + 1000);
             QVERIFY(limit.active());
-            saved = FieldFile::save(path, newText);
+            saved = FieldFile::save(path, newText).ok();
         }
         QVERIFY(!saved);
         QCOMPARE(readBytes(path), before);

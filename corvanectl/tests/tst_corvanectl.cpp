@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace corvane;
 using namespace corvane::ctltest;
 
@@ -79,6 +81,8 @@ private slots:
     void fieldfile_writeThenReadThroughTheProgram();
     void fieldfile_readFailureExitsOne_data();
     void fieldfile_readFailureExitsOne();
+    void check_reportsUnusablePasswordFile_data();
+    void check_reportsUnusablePasswordFile();
     void autostart_onStatusOffRoundTrip();
     void autostart_defaultsToHomeConfigAndHonoursDir();
     void help_forTheToolAndEachCommand_data();
@@ -287,8 +291,17 @@ void TestCorvanectl::check_findsEachKindOfProblem_data()
 
     QTest::newRow("time without leading zero")
         << QStringList{QStringLiteral("2 0 6:30:00")} << QString() << QStringLiteral("\"6:30:00\" is not a time");
-    QTest::newRow("time with a trailing blank")
-        << QStringList{QStringLiteral("2 0 06:30:00 ")} << QString() << QStringLiteral("\"06:30:00 \" is not a time");
+    QTest::newRow("time with a trailing blank, which sounds")
+        << QStringList{QStringLiteral("2 0 06:30:00 ")} << QString()
+        << QStringLiteral("field 0 起床号 时间1: \"06:30:00\" ends with a blank; it sounds at 06:30:00");
+    QTest::newRow("time with a paragraph end, which sounds")
+        << QStringList{QStringLiteral("2 38 06:30:00\r\n"), QStringLiteral("2 48 song.mp3")} << QString()
+        << QStringLiteral("field 38 音乐四 时间: \"06:30:00\" ends with a line break; it sounds at 06:30:00");
+    QTest::newRow("not a time, line break shown as an escape")
+        << QStringList{QStringLiteral("2 1 6:30\r\n")} << QString()
+        << QStringLiteral("field 1 起床号 时间2: \"6:30\\r\\n\" is not a time");
+    QTest::newRow("time with a leading blank")
+        << QStringList{QStringLiteral("2 0  06:30:00")} << QString() << QStringLiteral("\" 06:30:00\" is not a time");
     QTest::newRow("time without seconds")
         << QStringList{QStringLiteral("4 36 07:00")} << QString() << QStringLiteral("field 36 音乐二 时间");
     QTest::newRow("music item whose file is missing")
@@ -340,6 +353,8 @@ void TestCorvanectl::check_findsEachKindOfProblem()
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.out.contains(expected), qPrintable(r.out));
     QVERIFY2(r.out.contains(QStringLiteral("1 problem(s) found")), qPrintable(r.out));
+    // A field's line breaks never reach the output raw.
+    QVERIFY2(!r.out.contains(u'\r'), qPrintable(r.out));
 }
 
 void TestCorvanectl::check_cleanFolderPasses()
@@ -433,7 +448,9 @@ void TestCorvanectl::fieldfile_readFailureExitsOne_data()
     QTest::newRow("missing file") << QStringLiteral("missing");
     QTest::newRow("file over 1 MiB") << QStringLiteral("huge");
     QTest::newRow("a folder") << QStringLiteral("folder");
+    QTest::newRow("a FIFO, refused without waiting for a writer") << QStringLiteral("fifo");
     QTest::newRow("write into a missing folder") << QStringLiteral("write");
+    QTest::newRow("write over a FIFO") << QStringLiteral("write fifo");
 }
 
 void TestCorvanectl::fieldfile_readFailureExitsOne()
@@ -448,10 +465,71 @@ void TestCorvanectl::fieldfile_readFailureExitsOne()
         QVERIFY(QDir().mkdir(file));
     if (what == QLatin1String("write"))
         args = {QStringLiteral("fieldfile"), QStringLiteral("write"), dir.filePath(QStringLiteral("no/f.time")), QStringLiteral("x")};
+    if (what.endsWith(QLatin1String("fifo")))
+        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0644) == 0);
+    if (what == QLatin1String("write fifo"))
+        args = {QStringLiteral("fieldfile"), QStringLiteral("write"), file, QStringLiteral("x")};
     const Result r = runProgram(args);
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.out, QString());
     QVERIFY2(r.err.startsWith(QStringLiteral("corvanectl: ")), qPrintable(r.err));
+    if (what.endsWith(QLatin1String("fifo"))) {
+        QVERIFY2(r.err.contains(file + QStringLiteral(": ")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("not a regular file but a FIFO")), qPrintable(r.err));
+        QVERIFY(QFileInfo(file).exists() && !QFileInfo(file).isFile());
+    }
+    if (what.startsWith(QLatin1String("write")))
+        QVERIFY2(r.err.endsWith(QStringLiteral("; nothing was changed\n")), qPrintable(r.err));
+}
+
+void TestCorvanectl::check_reportsUnusablePasswordFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("finding"); // empty: none
+    QTest::newRow("no password file") << "none" << QString();
+    QTest::newRow("hash written by the password command") << "hash" << QString();
+    QTest::newRow("plain password") << "plain" << QString();
+    QTest::newRow("empty file") << "empty" << "(the file is empty)";
+    QTest::newRow("junk") << "junk" << "(it holds characters no one can type";
+    QTest::newRow("damaged hash") << "cut hash" << "(it holds no valid Argon2id hash)";
+    QTest::newRow("FIFO") << "fifo" << "(not a regular file but a FIFO (named pipe))";
+}
+
+void TestCorvanectl::check_reportsUnusablePasswordFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, finding);
+    QTemporaryDir dir;
+    addBugleFiles(dir.path());
+    const ScheduleFiles files(dir.path());
+    files.createSetupDir();
+    const QString path = files.passwordPath();
+    if (kind == QLatin1String("hash")) {
+        QCOMPARE(runCtl(dirArgs(dir.path(), {QStringLiteral("password"), QStringLiteral("--stdin")}), "口令\n").exitCode, 0);
+    } else if (kind == QLatin1String("plain")) {
+        touch(path, "口令\n");
+    } else if (kind == QLatin1String("empty")) {
+        touch(path, QByteArray());
+    } else if (kind == QLatin1String("junk")) {
+        touch(path, QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10));
+    } else if (kind == QLatin1String("cut hash")) {
+        QCOMPARE(runCtl(dirArgs(dir.path(), {QStringLiteral("password"), QStringLiteral("--stdin")}), "口令\n").exitCode, 0);
+        const QString hash = FieldFile::load(path).value_or(QString());
+        QVERIFY(FieldFile::save(path, hash.left(hash.size() - 10)));
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    }
+
+    const Result r = runProgram(dirArgs(dir.path(), {QStringLiteral("check")}));
+    if (finding.isEmpty()) {
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("no problems found\n"));
+        return;
+    }
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.out.startsWith(QStringLiteral("password: %1 cannot be used %2").arg(path, finding)), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("manual mode stays locked")), qPrintable(r.out));
+    QVERIFY2(r.out.endsWith(QStringLiteral("1 problem(s) found\n")), qPrintable(r.out));
 }
 
 void TestCorvanectl::autostart_onStatusOffRoundTrip()
@@ -472,7 +550,7 @@ void TestCorvanectl::autostart_onStatusOffRoundTrip()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
     QVERIFY(content.startsWith("[Desktop Entry]\n"));
-    QVERIFY(content.contains("\nExec=corvane-launcher corvane\n"));
+    QVERIFY(content.contains("\nExec=corvane-launcher --restart corvane\n"));
     QVERIFY(content.contains("\nType=Application\n"));
 
     const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
@@ -514,7 +592,7 @@ void TestCorvanectl::autostart_defaultsToHomeConfigAndHonoursDir()
     QFile file(entry);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(r.out + r.err));
     const QString content = QString::fromUtf8(file.readAll());
-    const QString expectedExec = QStringLiteral("Exec=env \"CORVANE_DATA_DIR=%1\" corvane-launcher corvane\n")
+    const QString expectedExec = QStringLiteral("Exec=env \"CORVANE_DATA_DIR=%1\" corvane-launcher --restart corvane\n")
                                      .arg(QString(data).replace(u'$', QStringLiteral("\\\\$")).replace(u'"', QStringLiteral("\\\\\"")));
     QVERIFY2(content.contains(expectedExec), qPrintable(content));
 
@@ -538,7 +616,7 @@ void TestCorvanectl::help_forTheToolAndEachCommand_data()
     QTest::addColumn<QString>("start");
     QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << QStringLiteral("Usage: corvanectl [--dir DIR] COMMAND");
     QTest::newRow("help") << QStringList{QStringLiteral("help")} << QStringLiteral("Usage: corvanectl [--dir DIR] COMMAND");
-    for (const char *command : {"show", "export", "import", "copy-day", "check", "password", "autostart", "fieldfile"}) {
+    for (const char *command : {"show", "export", "import", "copy-day", "check", "log", "password", "autostart", "fieldfile"}) {
         const QString name = QString::fromLatin1(command);
         QTest::newRow(command) << QStringList{name, QStringLiteral("--help")} << QStringLiteral("Usage: corvanectl ");
         QTest::newRow(qPrintable(QStringLiteral("help ") + name)) << QStringList{QStringLiteral("help"), name}

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace corvane;
 using namespace corvane::ctltest;
@@ -53,6 +54,7 @@ private slots:
     void passwordMatches_verifiesHashesToo();
     void prompt_asksTwiceAndRefusesDifferentEntries();
     void emptyPassword_isRefused();
+    void passwordFile_isOwnerOnly();
 
 private:
     QString m_hash; // one hash of Password, made once: hashing takes a while
@@ -78,7 +80,9 @@ void TestCtlPassword::passwordStdin_unlocksWithItAndNotWithAnother()
     const QByteArray bytes = raw.readAll();
     QVERIFY2(bytes.startsWith("{\\rtf1"), "the password file is a field file");
     QVERIFY2(!bytes.contains("Qi chuang"), "the password is stored in the clear");
-    const QString stored = files.readPassword();
+    const StoredPassword storedFile = files.readPassword();
+    QCOMPARE(storedFile.status, StoredPassword::Usable);
+    const QString stored = storedFile.text;
     QVERIFY(isPasswordHash(stored));
 
     PasswordCheck check;
@@ -245,14 +249,14 @@ void TestCtlPassword::prompt_asksTwiceAndRefusesDifferentEntries()
     answers = {"same 同", "same 同"};
     r = runCtl({QStringLiteral("--dir"), dir.path(), QStringLiteral("password")}, {}, reader);
     QCOMPARE(r.exitCode, 0);
-    QVERIFY(passwordMatches(files.readPassword(), QStringLiteral("same 同")));
+    QVERIFY(passwordMatches(files.readPassword().text, QStringLiteral("same 同")));
 
     // Without a terminal the command says to use --stdin and changes nothing.
-    const QByteArray before = FieldFile::toRtf(files.readPassword());
+    const QByteArray before = FieldFile::toRtf(files.readPassword().text);
     r = runCtl({QStringLiteral("--dir"), dir.path(), QStringLiteral("password")});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QStringLiteral("--stdin")), qPrintable(r.err));
-    QCOMPARE(FieldFile::toRtf(files.readPassword()), before);
+    QCOMPARE(FieldFile::toRtf(files.readPassword().text), before);
 }
 
 void TestCtlPassword::emptyPassword_isRefused()
@@ -264,8 +268,31 @@ void TestCtlPassword::emptyPassword_isRefused()
     for (const QByteArray &input : {QByteArray("\n"), QByteArray()}) {
         const Result r = runProgram({QStringLiteral("--dir"), dir.path(), QStringLiteral("password"), QStringLiteral("--stdin")}, input);
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(files.readPassword(), QStringLiteral("keep"));
+        QCOMPARE(files.readPassword().text, QStringLiteral("keep"));
     }
+}
+
+void TestCtlPassword::passwordFile_isOwnerOnly()
+{
+    // A new file and one that was readable by all both end up 0600,
+    // whatever the umask.
+    QTemporaryDir dir;
+    const ScheduleFiles files(dir.path());
+    const QByteArray path = QFile::encodeName(files.passwordPath());
+    auto mode = [&path] {
+        struct stat st {};
+        return ::stat(path.constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    const mode_t oldMask = ::umask(0);
+    Result r = runCtl({QStringLiteral("--dir"), dir.path(), QStringLiteral("password"), QStringLiteral("--stdin")}, "one\n");
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(mode(), 0600);
+    QVERIFY(::chmod(path.constData(), 0644) == 0);
+    r = runCtl({QStringLiteral("--dir"), dir.path(), QStringLiteral("password"), QStringLiteral("--stdin")}, "two\n");
+    ::umask(oldMask);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(mode(), 0600);
+    QVERIFY(passwordMatches(files.readPassword().text, QStringLiteral("two")));
 }
 
 QTEST_GUILESS_MAIN(TestCtlPassword)

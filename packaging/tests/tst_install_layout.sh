@@ -6,6 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 src=${CORVANE_SOURCE_DIR:?}
 build=${CORVANE_BINARY_DIR:?}
+version=${CORVANE_VERSION:?}
 
 install_into() { # install_into DESTDIR PREFIX
     if ! DESTDIR=$1 cmake --install "$build" --prefix "$2" >"$tmp/install.log" 2>&1; then
@@ -95,7 +96,7 @@ grep -q '^Name=Corvane$' "$p/share/applications/corvane.desktop" || fail "corvan
 grep -q '^Name=Quenlix$' "$p/share/applications/quenlix.desktop" || fail "quenlix.desktop: Name is not Quenlix"
 
 # --- manual pages -----------------------------------------------------------
-for page in corvanectl corvane-launcher; do
+for page in corvane quenlix corvanectl corvane-launcher; do
     man=$p/share/man/man1/$page.1.gz
     if [ ! -f "$man" ]; then
         fail "share/man/man1/$page.1.gz missing"
@@ -104,11 +105,19 @@ for page in corvanectl corvane-launcher; do
     fi
 done
 if [ -f "$p/share/man/man1/corvanectl.1.gz" ]; then
-    for c in show export import copy-day check password autostart; do
+    for c in show export import copy-day check log password autostart; do
         zgrep -q "^\.SS $c\$" "$p/share/man/man1/corvanectl.1.gz" ||
             fail "corvanectl.1 does not describe the command $c"
     done
 fi
+
+# --- licence and changelog ---------------------------------------------------
+doc=$p/share/doc/corvane
+[ -f "$doc/copyright" ] || fail "share/doc/corvane/copyright missing"
+grep -q '^License: GPL-3.0-or-later$' "$doc/copyright" 2>/dev/null ||
+    fail "share/doc/corvane/copyright does not name GPL-3.0-or-later"
+zcat "$doc/changelog.gz" 2>/dev/null | head -n 1 | grep -q "^corvane ($version) " ||
+    fail "share/doc/corvane/changelog.gz does not start with version $version"
 
 # --- the installed launcher finds the installed sounds ---------------------
 # corvane itself is swapped for a stand-in in this throw-away tree, so no

@@ -35,7 +35,7 @@ info=$(dpkg-deb --info "$deb")
 grep -q "^ Depends: " <<<"$info" || fail "dpkg-deb --info lists no Depends"
 for need in libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 libsodium23 libgstreamer1.0-0 \
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad \
-    timgm6mb-soundfont fonts-wqy-microhei pulseaudio; do
+    timgm6mb-soundfont fonts-wqy-microhei qt6-translations-l10n pulseaudio; do
     printf '%s\n' "$depends" | tr ',' '\n' | tr '|' '\n' |
         sed 's/^ *//; s/ .*//' | grep -qx -- "$need" ||
         fail "Depends lacks $need: $depends"
@@ -59,7 +59,9 @@ dpkg-deb --contents "$deb" | awk '{ print $6 }' >"$tmp/contents"
 for path in ./usr/bin/corvane ./usr/bin/quenlix ./usr/bin/corvanectl ./usr/bin/corvane-launcher \
     ./usr/share/applications/corvane.desktop ./usr/share/applications/quenlix.desktop \
     ./usr/share/icons/hicolor/32x32/apps/corvane.png ./usr/share/icons/hicolor/256x256/apps/quenlix.png \
-    ./usr/share/man/man1/corvanectl.1.gz ./usr/share/corvane/sounds/起床号.mp3 \
+    ./usr/share/man/man1/corvanectl.1.gz ./usr/share/man/man1/corvane.1.gz ./usr/share/man/man1/quenlix.1.gz \
+    ./usr/share/man/man1/corvane-launcher.1.gz ./usr/share/doc/corvane/copyright \
+    ./usr/share/doc/corvane/changelog.gz ./usr/share/corvane/sounds/起床号.mp3 \
     ./usr/share/corvane/images/megaphone.bmp; do
     grep -qx -- "$path" "$tmp/contents" || fail "the package lacks $path"
 done
@@ -96,6 +98,15 @@ done
 
 mode=$(stat -c %a "$tmp/x/usr/bin/corvane-launcher")
 [ "$mode" = 755 ] || fail "/usr/bin/corvane-launcher has mode $mode"
+
+# Debian's own checker has nothing to say: no error, no warning. (Running as
+# root it warns about that on standard error, which is no finding.)
+if ! command -v lintian >/dev/null; then
+    fail "lintian is missing: tools/install-deps.sh installs it"
+elif ! lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$tmp/lintian.log" 2>"$tmp/lintian.err"; then
+    fail "lintian finds errors or warnings in $(basename "$deb"):
+$(cat "$tmp/lintian.log" "$tmp/lintian.err")"
+fi
 
 exit_if_failed
 echo "package: all checks passed ($(basename "$deb"), $(du -k "$deb" | cut -f1) KiB)"

@@ -1,6 +1,7 @@
 // The real recorder against the test sound server: what plays into the null
 // sink is what the loopback source records.
 #include "audiorecorder.h"
+#include "recordertestutil.h"
 #include "soundserver.h"
 #include "toneanalysis.h"
 #include "tonefile.h"
@@ -22,81 +23,6 @@
 using namespace corvane;
 using namespace corvane::testsupport;
 
-namespace {
-
-// A saved wave file, checked and read back as mono floats.
-struct Wav
-{
-    WavInfo info;
-    std::vector<float> mono;
-    qint64 frames() const { return qint64(mono.size()); }
-    Samples seconds(double from, double to) const
-    {
-        const auto a = qsizetype(from * info.sampleRate);
-        const auto b = qMin(qsizetype(to * info.sampleRate), qsizetype(mono.size()));
-        return Samples(mono.data() + a, size_t(qMax<qsizetype>(0, b - a)));
-    }
-};
-
-std::optional<Wav> readWav(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = f.readAll();
-    const auto info = parseWavHeader(bytes, bytes.size());
-    if (!info)
-        return std::nullopt;
-    Wav wav {*info, {}};
-    const int bytesPerFrame = info->channels * info->bitsPerSample / 8;
-    if (bytesPerFrame <= 0 || info->dataBytes % bytesPerFrame != 0)
-        return std::nullopt;
-    const char *p = bytes.constData() + info->dataOffset;
-    const qint64 frames = info->dataBytes / bytesPerFrame;
-    wav.mono.reserve(size_t(frames));
-    for (qint64 i = 0; i < frames; ++i) {
-        float sum = 0;
-        for (int c = 0; c < info->channels; ++c)
-            sum += qFromLittleEndian<qint16>(p + (i * info->channels + c) * 2) / 32768.0f;
-        wav.mono.push_back(sum / info->channels);
-    }
-    return wav;
-}
-
-// Plays a tone file into the test sink while the test goes on.
-class TonePlayer
-{
-public:
-    bool start(const QString &wavPath)
-    {
-        m_process.setProgram(QStringLiteral("paplay"));
-        m_process.setArguments({wavPath});
-        m_process.start();
-        return m_process.waitForStarted(5000);
-    }
-    ~TonePlayer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool waitForEnd() { return m_process.waitForFinished(20000); }
-
-private:
-    QProcess m_process;
-};
-
-// paplay needs a moment before its sound reaches the sink.
-constexpr int PlaybackLeadMs = 400;
-
-QStringList filesIn(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-} // namespace
-
 class TestAudioRecorder : public QObject
 {
     Q_OBJECT
@@ -108,7 +34,7 @@ private:
     std::unique_ptr<AudioRecorder> openRecorder(const QString &fileName)
     {
         auto r = std::make_unique<AudioRecorder>();
-        r->setInputDevice(loopbackInput());
+        r->setInputDevice(loopbackInput().id());
         r->setNotify(false);
         r->setWait(true);
         r->setShareable(false);
@@ -164,6 +90,7 @@ private slots:
         const double wall = t.nsecsElapsed() / 1e9;
         QVERIFY(progress.count() > 0);
         r->command(QStringLiteral("save"));
+        settle();
 
         const auto wav = readWav(target);
         QVERIFY2(wav, "the saved file is not a PCM wave file");
@@ -171,10 +98,14 @@ private slots:
         QCOMPARE(wav->info.channels, 2);
         QCOMPARE(wav->info.sampleRate, 44100);
         QCOMPARE(wav->info.bitsPerSample, 16);
-        QCOMPARE(QFileInfo(target).size(), 44 + wav->info.dataBytes);
+        QCOMPARE(QFileInfo(target).size(), wav->info.dataOffset + wav->info.dataBytes);
         const double seconds = double(wav->frames()) / 44100.0;
         qInfo("recorded %.3f s in %.3f s of wall time", seconds, wall);
-        QVERIFY2(qAbs(seconds - wall) <= 0.01 * wall,
+        // The stream starts and stops some tens of milliseconds after the
+        // commands on a loaded machine; a lost buffer or a stall of the
+        // capture would show as much more. Exact drop rates are
+        // bench_recorder's.
+        QVERIFY2(qAbs(seconds - wall) <= 0.03 * wall,
                  qPrintable(QStringLiteral("recorded %1 s in %2 s of wall time").arg(seconds).arg(wall)));
         // The tone, at about -6 dBFS, stands far above any other frequency.
         const Samples middle = wav->seconds(1.0, 3.0);
@@ -182,6 +113,87 @@ private slots:
         QVERIFY2(level > -12.0, qPrintable(QString::number(level)));
         QVERIFY(toneLevelDb(middle, 1500.0, 44100) < level - 30.0);
         r->command(QStringLiteral("close"));
+    }
+
+    void take_isAPlayableWaveFileWhileItRecords()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("新闻联播1.wav"));
+        auto r = openRecorder(target);
+        TonePlayer player;
+        QVERIFY(player.start(m_tone1000));
+        QTest::qWait(PlaybackLeadMs);
+        r->command(QStringLiteral("Record"));
+        QTest::qWait(2600);
+        // Nothing saved yet: the take is a hidden file beside its target,
+        // named after it, and already a wave file of what it recorded, up
+        // to the last second.
+        const QString take = r->takeFilePath();
+        QCOMPARE(QFileInfo(take).absolutePath(), QFileInfo(target).absolutePath());
+        QVERIFY2(QFileInfo(take).fileName().startsWith(QStringLiteral(".新闻联播1.wav~")), qPrintable(take));
+        QVERIFY(!QFileInfo::exists(target));
+        const auto wav = readWav(take);
+        QVERIFY2(wav, "the take is not a wave file while it records");
+        QVERIFY2(wav->seconds() >= 1.0, qPrintable(QString::number(wav->seconds())));
+        QVERIFY(wav->seconds() <= double(r->framesRecorded()) / 44100.0);
+        QVERIFY(toneLevelDb(wav->seconds(0.2, 1.0), 1000.0, 44100) > -12.0);
+        r->command(QStringLiteral("close"));
+        settle();
+        QVERIFY(filesIn(dir.path()).isEmpty());
+    }
+
+    void open_duringRecording_savesTheRunningTakeFirst()
+    {
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("新闻联播2.wav"));
+        const QString second = dir.filePath(QStringLiteral("军事报道2.wav"));
+        auto r = openRecorder(first);
+        QSignalSpy events(r.get(), &AudioRecorder::recorderEvent);
+        r->command(QStringLiteral("Record"));
+        QTRY_VERIFY(r->framesRecorded() > 44100 / 2);
+        r->setFileName(second);
+        r->command(QStringLiteral("Open"));
+        QCOMPARE(r->state(), AudioRecorder::State::Stopped);
+        QCOMPARE(r->framesRecorded(), 0);
+        settle();
+        const auto wav = readWav(first);
+        QVERIFY2(wav, "the running take was not saved under its own name");
+        QVERIFY(wav->seconds() >= 0.5);
+        bool saved = false;
+        for (const QList<QVariant> &e : events) {
+            const auto event = e.at(0).value<RecorderEvent>();
+            saved = saved || (event.kind == RecorderEvent::Kind::Saved && event.file == first);
+        }
+        QVERIFY(saved);
+        QVERIFY(!QFileInfo::exists(second));
+        r->command(QStringLiteral("close"));
+        settle();
+        QCOMPARE(filesIn(dir.path()), QStringList {QStringLiteral("新闻联播2.wav")});
+    }
+
+    void save_withNothingRecorded_leavesTheOldFileAsItWas()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("新闻联播2.wav"));
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("last week's recording");
+        }
+        auto r = openRecorder(target);
+        QSignalSpy events(r.get(), &AudioRecorder::recorderEvent);
+        // An end time before the start time: "stop" and "save" come first.
+        r->command(QStringLiteral("stop"));
+        r->command(QStringLiteral("save"));
+        settle();
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("last week's recording"));
+        QVERIFY(!events.isEmpty());
+        QCOMPARE(events.last().at(0).value<RecorderEvent>().kind, RecorderEvent::Kind::NothingToSave);
+        r->command(QStringLiteral("close"));
+        settle();
+        QCOMPARE(filesIn(dir.path()), QStringList {QStringLiteral("新闻联播2.wav")});
     }
 
     void recordAfterStop_continuesTheSameTake()
@@ -205,11 +217,16 @@ private slots:
             wall += recordFor(*r, 2500);
         }
         r->command(QStringLiteral("save"));
+        settle();
         const auto wav = readWav(target);
         QVERIFY(wav);
         const double seconds = double(wav->frames()) / 44100.0;
         qInfo("recorded %.3f s in %.3f s of wall time", seconds, wall);
-        QVERIFY2(qAbs(seconds - wall) <= 0.01 * wall,
+        // The stream starts and stops some tens of milliseconds after the
+        // commands on a loaded machine; a lost buffer or a stall of the
+        // capture would show as much more. Exact drop rates are
+        // bench_recorder's.
+        QVERIFY2(qAbs(seconds - wall) <= 0.03 * wall,
                  qPrintable(QStringLiteral("recorded %1 s in %2 s of wall time").arg(seconds).arg(wall)));
         const double split = double(firstFrames) / 44100.0;
         const Samples first = wav->seconds(0.2, split - 0.2);
@@ -234,16 +251,19 @@ private slots:
         recordFor(*r, 500);
         QCOMPARE(QFileInfo(target).size(), 1000);
         r->command(QStringLiteral("save"));
+        settle();
         const auto wav = readWav(target);
         QVERIFY(wav);
         QVERIFY(wav->frames() > 44100 / 4);
         // A second save after more sound replaces it again.
         recordFor(*r, 300);
         r->command(QStringLiteral("save"));
+        settle();
         const auto again = readWav(target);
         QVERIFY(again);
         QVERIFY(again->frames() > wav->frames());
         r->command(QStringLiteral("close"));
+        settle();
         QCOMPARE(filesIn(dir.path()), QStringList {QStringLiteral("old.wav")});
     }
 
@@ -256,23 +276,39 @@ private slots:
         QTest::qWait(600);
         r->command(QStringLiteral("save"));
         QCOMPARE(r->state(), AudioRecorder::State::Recording);
+        settle();
         const auto wav = readWav(target);
         QVERIFY(wav);
         QVERIFY(wav->frames() > 44100 / 4);
+        // Recording goes on into the saved file; closing without another
+        // save leaves it as it was saved.
+        QTest::qWait(300);
         r->command(QStringLiteral("close"));
+        settle();
         QCOMPARE(filesIn(dir.path()), QStringList {QStringLiteral("live.wav")});
+        const auto after = readWav(target);
+        QVERIFY(after);
+        QCOMPARE(after->frames(), wav->frames());
     }
 
     void save_intoMissingFolder_writesNothing()
     {
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("missing/news.wav"));
-        auto r = openRecorder(target);
-        QCOMPARE(r->state(), AudioRecorder::State::Stopped);
-        recordFor(*r, 400);
-        QVERIFY(r->framesRecorded() > 0);
-        r->command(QStringLiteral("save"));
-        r->command(QStringLiteral("close"));
+        AudioRecorder r;
+        QSignalSpy events(&r, &AudioRecorder::recorderEvent);
+        r.setInputDevice(loopbackInput().id());
+        r.setDeviceType(QStringLiteral("WaveAudio"));
+        r.setFileName(target);
+        r.command(QStringLiteral("Open"));
+        QCOMPARE(r.state(), AudioRecorder::State::Stopped);
+        QCOMPARE(events.count(), 1);
+        QCOMPARE(events.at(0).at(0).value<RecorderEvent>().kind, RecorderEvent::Kind::FolderMissing);
+        recordFor(r, 400);
+        QCOMPARE(r.framesRecorded(), 0);
+        r.command(QStringLiteral("save"));
+        r.command(QStringLiteral("close"));
+        settle();
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
         QVERIFY(filesIn(dir.path()).isEmpty());
     }
@@ -289,6 +325,7 @@ private slots:
         QVERIFY(QFileInfo(take).size() > 0);
         r->command(QStringLiteral("close"));
         QCOMPARE(r->state(), AudioRecorder::State::NotOpen);
+        settle();
         QVERIFY(!QFileInfo::exists(take));
         QVERIFY(filesIn(dir.path()).isEmpty());
         // Destroying an open recorder removes its take as well.
@@ -297,6 +334,7 @@ private slots:
         QTest::qWait(100);
         const QString otherTake = other->takeFilePath();
         other.reset();
+        settle();
         QVERIFY(!QFileInfo::exists(otherTake));
     }
 
@@ -305,7 +343,7 @@ private slots:
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("n.wav"));
         AudioRecorder r;
-        r.setInputDevice(loopbackInput());
+        r.setInputDevice(loopbackInput().id());
         r.setFileName(target);
         for (const char *c : {"Record", "stop", "save", "close"}) {
             r.command(QString::fromLatin1(c));
@@ -324,13 +362,11 @@ private slots:
         QCOMPARE(r.state(), AudioRecorder::State::Recording);
         r.command(QStringLiteral("bogus"));
         QCOMPARE(r.state(), AudioRecorder::State::Recording);
-        // "save" with nothing but a moment recorded still gives a valid file.
-        r.command(QStringLiteral("stop"));
-        r.command(QStringLiteral("save"));
-        QVERIFY(readWav(target));
         r.command(QStringLiteral("close"));
         r.command(QStringLiteral("close"));
-        QCOMPARE(filesIn(dir.path()), QStringList {QStringLiteral("n.wav")});
+        QCOMPARE(r.state(), AudioRecorder::State::NotOpen);
+        settle();
+        QVERIFY(filesIn(dir.path()).isEmpty());
     }
 
     void level_showsInputBeforeAndDuringRecording()
@@ -360,11 +396,11 @@ private slots:
         r->setFileName(dir.filePath(QStringLiteral("b.wav")));
         r->command(QStringLiteral("Open"));
         QCOMPARE(r->framesRecorded(), 0);
-        QVERIFY(!QFileInfo::exists(firstTake));
+        // An empty take writes no file.
         r->command(QStringLiteral("save"));
-        const auto wav = readWav(dir.filePath(QStringLiteral("b.wav")));
-        QVERIFY(wav);
-        QCOMPARE(wav->frames(), 0);
+        settle();
+        QVERIFY(!QFileInfo::exists(firstTake));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("b.wav"))));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("a.wav"))));
     }
 };

@@ -55,26 +55,58 @@ private slots:
         QCOMPARE(meterPosition(std::pow(10.0f, -70.0f / 20.0f)), 0.0f);
     }
 
-    void wavHeader_isCanonicalAndParsesBack()
+    void wavHeader_reservesRoomForRf64_data()
     {
-        const QByteArray h = wavHeader(176400);
-        QCOMPARE(h.size(), 44);
-        QCOMPARE(h.left(4), QByteArray("RIFF"));
-        QCOMPARE(qFromLittleEndian<quint32>(h.constData() + 4), 36u + 176400u);
-        QCOMPARE(h.mid(8, 8), QByteArray("WAVEfmt "));
-        QCOMPARE(qFromLittleEndian<quint32>(h.constData() + 28), 176400u); // byte rate
-        QCOMPARE(qFromLittleEndian<quint16>(h.constData() + 32), quint16(4)); // block align
-        const auto info = parseWavHeader(h, 44 + 176400);
+        QTest::addColumn<qint64>("dataBytes");
+        QTest::addColumn<bool>("rf64");
+        QTest::newRow("empty take") << qint64(0) << false;
+        QTest::newRow("one second") << qint64(176400) << false;
+        QTest::newRow("largest plain RIFF") << WavFormat::MaxRiffDataBytes << false;
+        QTest::newRow("one frame past the RIFF limit") << WavFormat::MaxRiffDataBytes + 4 << true;
+        QTest::newRow("seven hours") << qint64(7) * 3600 * 176400 << true;
+    }
+    void wavHeader_reservesRoomForRf64()
+    {
+        QFETCH(qint64, dataBytes);
+        QFETCH(bool, rf64);
+        const QByteArray h = wavHeader(dataBytes);
+        QCOMPARE(h.size(), 80);
+        QCOMPARE(h.left(4), rf64 ? QByteArray("RF64") : QByteArray("RIFF"));
+        QCOMPARE(h.mid(8, 8), rf64 ? QByteArray("WAVEds64") : QByteArray("WAVEJUNK"));
+        QCOMPARE(qFromLittleEndian<quint32>(h.constData() + 16), 28u);
+        QCOMPARE(qFromLittleEndian<quint32>(h.constData() + 4),
+                 rf64 ? 0xffffffffu : quint32(72 + dataBytes)); // RIFF size: file size - 8
+        QCOMPARE(qFromLittleEndian<quint32>(h.constData() + 76), rf64 ? 0xffffffffu : quint32(dataBytes));
+        if (rf64) {
+            QCOMPARE(qFromLittleEndian<quint64>(h.constData() + 20), quint64(72 + dataBytes));
+            QCOMPARE(qFromLittleEndian<quint64>(h.constData() + 28), quint64(dataBytes));
+            QCOMPARE(qFromLittleEndian<quint64>(h.constData() + 36), quint64(dataBytes / 4)); // frames
+        }
+        QCOMPARE(qFromLittleEndian<quint32>(h.constData() + 60), 44100u);
+        QCOMPARE(qFromLittleEndian<quint32>(h.constData() + 64), 176400u); // byte rate
+        QCOMPARE(qFromLittleEndian<quint16>(h.constData() + 68), quint16(4)); // block align
+        QVERIFY(isTakeHeader(h));
+        const auto info = parseWavHeader(h, 80 + dataBytes);
         QVERIFY(info);
+        QCOMPARE(info->rf64, rf64);
         QCOMPARE(info->audioFormat, 1);
         QCOMPARE(info->channels, 2);
         QCOMPARE(info->sampleRate, 44100);
         QCOMPARE(info->bitsPerSample, 16);
-        QCOMPARE(info->dataOffset, 44);
-        QCOMPARE(info->dataBytes, 176400);
+        QCOMPARE(info->dataOffset, 80);
+        QCOMPARE(info->dataBytes, dataBytes);
         // A data chunk longer than the file is a truncated file.
-        QVERIFY(!parseWavHeader(h, 44 + 1000));
+        QVERIFY(!parseWavHeader(h, 80 + dataBytes - 4));
+    }
+
+    void parseWavHeader_rejectsWhatIsNotWave()
+    {
         QVERIFY(!parseWavHeader(QByteArray("RIFX"), 4));
+        QByteArray h = wavHeader(0);
+        QVERIFY(!isTakeHeader(h.left(79)));
+        h[60] = 0x22; // 22050 Hz is not the recorder's own format
+        QVERIFY(!isTakeHeader(h));
+        QVERIFY(parseWavHeader(h, 80));
     }
 
     void elapsedText_data()

@@ -7,17 +7,25 @@
 #include "fieldfile.h"
 #include "mmcontrolbar.h"
 #include "record.h"
+#include "recorderevent.h"
 #include "recorderwindows.h"
+#include "diskqueue.h"
+#include "takefile.h"
 #include "twips.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -167,6 +175,65 @@ QString enabledFlags(const record &w)
     return s;
 }
 
+// The horizontal extent of the pixels that differ between two pictures of
+// the same size; -1 when none do.
+int inkWidth(const QImage &a, const QImage &b)
+{
+    int left = a.width();
+    int right = -1;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
+        }
+    }
+    return right < 0 ? -1 : right - left + 1;
+}
+
+// How wide `text` is in `font` when nothing cuts it: drawn alone on a
+// large picture.
+int wholeInkWidth(const QFont &font, const QString &text)
+{
+    QImage blank(QFontMetrics(font).horizontalAdvance(text) * 2 + 40, QFontMetrics(font).height() * 2,
+                 QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    QImage drawn = blank;
+    QPainter p(&drawn);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(20, QFontMetrics(font).ascent() + 4, text);
+    p.end();
+    return inkWidth(blank, drawn);
+}
+
+// Whether the widget shows `text` whole: its picture with the text, against
+// its picture without, has as wide a stroke of ink as the text drawn alone.
+// A text cut at an edge, or scrolled out of a field, is narrower.
+bool shownWhole(QWidget *widget, const std::function<void(const QString &)> &setText, const QString &text)
+{
+    setText(QString());
+    const QImage without = widget->grab().toImage();
+    setText(text);
+    const QImage with = widget->grab().toImage();
+    const int shown = inkWidth(without, with);
+    const int whole = wholeInkWidth(widget->font(), text);
+    if (shown + 1 < whole) {
+        qWarning("%s shows %d of the %d pixels of \"%s\"", qPrintable(widget->objectName()), shown, whole,
+                 qPrintable(text));
+        return false;
+    }
+    return true;
+}
+
+using Kind = RecorderEvent::Kind;
+
+RecorderEvent reportOf(Kind kind, const QString &detail = QString())
+{
+    return RecorderEvent {kind, QStringLiteral("/news/新闻联播2.wav"), 44100 * 75, detail};
+}
+
 void writePathDat(const QString &path, const QString &dataFile)
 {
     QFile::remove(path);
@@ -177,6 +244,8 @@ void writePathDat(const QString &path, const QString &dataFile)
 
 Q_DECLARE_METATYPE(Variant)
 Q_DECLARE_METATYPE(Phase)
+Q_DECLARE_METATYPE(QList<corvane::RecorderEvent>)
+Q_DECLARE_METATYPE(corvane::MMControlBar::StatusLevel)
 
 class TestRecorderWindow : public QObject
 {
@@ -752,6 +821,196 @@ private slots:
         QCOMPARE(fresh->MMControl1->deviceState(), MMControlBar::DeviceState::NotOpen);
         fresh->close();
         QTRY_VERIFY(fresh.isNull());
+    }
+
+    void status_showsOnTheBarWithoutAMessageBox_data()
+    {
+        QTest::addColumn<QList<RecorderEvent>>("events");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<MMControlBar::StatusLevel>("level");
+        QTest::addColumn<QStringList>("details"); // each is in the tooltip
+        using L = MMControlBar::StatusLevel;
+        QTest::newRow("all well") << QList<RecorderEvent> {reportOf(Kind::TakeOpened), reportOf(Kind::RecordingStarted)}
+                                  << QString() << L::Info << QStringList();
+        QTest::newRow("missing folder") << QList<RecorderEvent> {reportOf(Kind::FolderMissing)}
+                                        << QStringLiteral("文件夹不存在") << L::Error << QStringList {"/news"};
+        QTest::newRow("folder that may not be written")
+            << QList<RecorderEvent> {reportOf(Kind::FolderNotWritable, QStringLiteral("Read-only file system"))}
+            << QStringLiteral("文件夹不可写") << L::Error << QStringList {"/news", "Read-only file system"};
+        QTest::newRow("no input: recording goes on with a gap")
+            << QList<RecorderEvent> {reportOf(Kind::InputLost, QStringLiteral("无法连接声音服务器"))}
+            << QStringLiteral("无录音输入") << L::Warning << QStringList {"无法连接声音服务器"};
+        QTest::newRow("input back") << QList<RecorderEvent> {reportOf(Kind::InputLost), reportOf(Kind::InputBack)}
+                                    << QString() << L::Info << QStringList();
+        QTest::newRow("full disk outranks no input")
+            << QList<RecorderEvent> {reportOf(Kind::InputLost, QStringLiteral("无法连接声音服务器")),
+                                     reportOf(Kind::DiskFull)}
+            << QStringLiteral("磁盘已满") << L::Error << QStringList {"1:15", "无法连接声音服务器"};
+        QTest::newRow("full disk stays after the save")
+            << QList<RecorderEvent> {reportOf(Kind::DiskFull), reportOf(Kind::Saved)} << QStringLiteral("磁盘已满")
+            << L::Error << QStringList {"磁盘已满", "已存储"};
+        QTest::newRow("writing works again") << QList<RecorderEvent> {reportOf(Kind::DiskFull), reportOf(Kind::WriteResumed)}
+                                             << QString() << L::Info << QStringList();
+        QTest::newRow("saved") << QList<RecorderEvent> {reportOf(Kind::RecordingStarted), reportOf(Kind::Saved)}
+                               << QStringLiteral("已存储") << L::Info << QStringList {"新闻联播2.wav", "01:15"};
+        QTest::newRow("failed save: the take is kept")
+            << QList<RecorderEvent> {reportOf(Kind::SaveFailed, QStringLiteral("Is a directory"))}
+            << QStringLiteral("存储失败") << L::Error << QStringList {"Is a directory", "保留"};
+        QTest::newRow("a later save that works") << QList<RecorderEvent> {reportOf(Kind::SaveFailed), reportOf(Kind::Saved)}
+                                                 << QStringLiteral("已存储") << L::Info << QStringList();
+        QTest::newRow("nothing recorded: the old file stays")
+            << QList<RecorderEvent> {reportOf(Kind::NothingToSave)} << QStringLiteral("无录音可存") << L::Warning
+            << QStringList {"保持原样"};
+        QTest::newRow("a take for the folder after all") << QList<RecorderEvent> {reportOf(Kind::FolderMissing),
+                                                                                  reportOf(Kind::TakeOpened)}
+                                                         << QString() << L::Info << QStringList();
+        QTest::newRow("a new recording clears the last outcome")
+            << QList<RecorderEvent> {reportOf(Kind::Saved), reportOf(Kind::RecordingStarted)} << QString() << L::Info
+            << QStringList();
+    }
+    void status_showsOnTheBarWithoutAMessageBox()
+    {
+        QFETCH(QList<RecorderEvent>, events);
+        QFETCH(QString, shown);
+        QFETCH(MMControlBar::StatusLevel, level);
+        QFETCH(QStringList, details);
+        for (const Variant v : {Variant::RecordWindow, Variant::Quenlix}) {
+            Fixture f(v);
+            record &w = f.open();
+            f.typePath(f.newsDir);
+            f.clickProgramme(0);
+            QCOMPARE(w.MMControl1->statusText(), QString());
+            QSignalSpy reported(&w.controller(), &RecorderController::recorderEvent);
+            for (const RecorderEvent &e : events)
+                w.controller().componentEvent(e);
+            QCOMPARE(w.MMControl1->statusText(), shown);
+            QCOMPARE(w.MMControl1->shownText(), shown.isEmpty() ? w.MMControl1->stateText() : shown);
+            QCOMPARE(w.MMControl1->statusLevel(), level);
+            for (const QString &d : details)
+                QVERIFY2(w.MMControl1->toolTip().contains(d), qPrintable(w.MMControl1->toolTip()));
+            // Every event leaves the controller once, in order.
+            QCOMPARE(reported.size(), events.size());
+            for (int i = 0; i < events.size(); ++i)
+                QCOMPARE(reported.at(i).at(0).value<RecorderEvent>().kind, events.at(i).kind);
+            QCOMPARE(QApplication::activeModalWidget(), nullptr);
+            // Choosing a programme again starts afresh.
+            QTest::mouseClick(w.Command3, Qt::LeftButton);
+            f.clickProgramme(1);
+            QCOMPARE(w.MMControl1->statusText(), QString());
+        }
+    }
+
+    void emptyPathField_armsAndSaysSoOnTheBar_data()
+    {
+        QTest::addColumn<Variant>("variant");
+        QTest::newRow("record window") << Variant::RecordWindow;
+        QTest::newRow("quenlix") << Variant::Quenlix;
+    }
+    void emptyPathField_armsAndSaysSoOnTheBar()
+    {
+        QFETCH(Variant, variant);
+        Fixture f(variant);
+        record &w = f.open();
+        f.typePath(QString());
+        QSignalSpy reported(&w.controller(), &RecorderController::recorderEvent);
+        f.recorder.take();
+        f.clickProgramme(0);
+        // The commands are as always; the name is in the root folder.
+        const QString name = w.controller().recordFileName();
+        QVERIFY(name.startsWith(QDir::separator()));
+        QCOMPARE(f.recorder.take(), armCalls(name, variant == Variant::RecordWindow));
+        QCOMPARE(w.MMControl1->statusText(), QStringLiteral("未设文件夹"));
+        QCOMPARE(w.MMControl1->statusLevel(), MMControlBar::StatusLevel::Error);
+        QCOMPARE(reported.size(), 2);
+        QCOMPARE(reported.at(0).at(0).value<RecorderEvent>().kind, Kind::Armed);
+        QCOMPARE(reported.at(1).at(0).value<RecorderEvent>().kind, Kind::NoFolder);
+        // The component's own report of the root folder does not hide it.
+        w.controller().componentEvent(reportOf(Kind::FolderNotWritable));
+        QCOMPARE(w.MMControl1->statusText(), QStringLiteral("未设文件夹"));
+    }
+
+    void texts_areShownWhole_data()
+    {
+        QTest::addColumn<Variant>("variant");
+        QTest::newRow("record window") << Variant::RecordWindow;
+        QTest::newRow("quenlix") << Variant::Quenlix;
+    }
+    void texts_areShownWhole()
+    {
+        QFETCH(Variant, variant);
+        Fixture f(variant);
+        record &w = f.open();
+        f.clickProgramme(0); // the time fields are enabled, as when they are typed in
+        w.setFocus();
+        const QStringList times {QStringLiteral("13:36:07"), QStringLiteral("00:00:00"), QStringLiteral("23:59:59"),
+                                 QStringLiteral("18:48:48")};
+        for (QLineEdit *field : {w.Text1, w.Text2}) {
+            for (const QString &t : times + QStringList {QStringLiteral("未设定")})
+                QVERIFY(shownWhole(field, [field](const QString &s) { field->setText(s); }, t));
+        }
+        for (const QString &t : times)
+            QVERIFY(shownWhole(w.Label1, [&w](const QString &s) { w.Label1->setText(s); }, t));
+        if (w.Label2) {
+            const QString caption = w.Label2->text();
+            QVERIFY(shownWhole(w.Label2, [&w](const QString &s) { w.Label2->setText(s); }, caption));
+        }
+        for (QPushButton *b : {w.Command1, w.Command2, w.Command3}) {
+            const QString caption = b->text();
+            QVERIFY(shownWhole(b, [b](const QString &s) { b->setText(s); }, caption));
+        }
+        // The bar: every state and status text beside the longest time.
+        MMControlBar *bar = w.MMControl1;
+        for (const QString &t : bar->textsToFit()) {
+            QVERIFY(shownWhole(bar, [bar](const QString &s) {
+                bar->setStatus(s.isEmpty() ? QStringLiteral(" ") : s, MMControlBar::StatusLevel::Error, QString());
+            }, t));
+        }
+        QVERIFY(bar->textsToFit().contains(QStringLiteral("磁盘已满")));
+        QVERIFY(bar->fontMetrics().horizontalAdvance(QStringLiteral("10:00:00")) <= bar->elapsedRect().width());
+        QVERIFY(bar->textRect().right() < bar->elapsedRect().left());
+        QVERIFY(bar->rect().contains(bar->textRect()) && bar->rect().contains(bar->elapsedRect()));
+        // The programme list: every name whole when scrolled to, no
+        // horizontal scroll bar, no row cut at the bottom.
+        QListWidget *list = w.List1;
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        for (int i = 0; i < list->count(); ++i) {
+            list->scrollToItem(list->item(i));
+            const QRect r = list->visualItemRect(list->item(i));
+            QVERIFY2(list->viewport()->rect().contains(r),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                                    .arg(list->item(i)->text()).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                                    .arg(list->viewport()->width()).arg(list->viewport()->height())));
+            QVERIFY(list->fontMetrics().horizontalAdvance(list->item(i)->text()) < r.width());
+        }
+        list->scrollToTop();
+        const int rowHeight = list->visualItemRect(list->item(0)).height();
+        QCOMPARE(list->viewport()->height() % rowHeight == 0 || list->viewport()->height() >= list->count() * rowHeight,
+                 true);
+        if (variant == Variant::Quenlix)
+            QVERIFY(!list->verticalScrollBar()->isVisible()); // all four at once
+        else
+            QVERIFY(list->viewport()->height() / rowHeight >= 4);
+    }
+
+    void recoverRecordingsAtStart_completesTakesInThePathDatFolder()
+    {
+        QTemporaryDir startDir;
+        QTemporaryDir folder;
+        QVERIFY(FieldFile::save(startDir.filePath(QStringLiteral("path.dat")), folder.path()));
+        {
+            // A take that a killed program left behind.
+            auto take = TakeFile::create(folder.filePath(QStringLiteral("新闻联播1.wav")),
+                                         QDateTime(QDate(2026, 12, 13), QTime(4, 12)), nullptr);
+            QVERIFY(take);
+            take->append(QByteArray(44100 * 4, '\x10'));
+        }
+        QList<RecoveredTake> recovered;
+        recoverRecordingsAtStart(startDir.path(), [&](const QList<RecoveredTake> &takes) { recovered = takes; });
+        QVERIFY(diskqueue::waitForIdle(30000));
+        QTRY_COMPARE(recovered.size(), 1);
+        QCOMPARE(recovered.first().file, folder.filePath(QStringLiteral("新闻联播1 (未完成 2026-12-13 0412).wav")));
+        QVERIFY(QFileInfo::exists(recovered.first().file));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
     void bar_showsStateAndElapsedTime()

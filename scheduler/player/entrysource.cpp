@@ -1,5 +1,6 @@
 #include "entrysource.h"
 
+#include "mediapath.h"
 #include "playlist.h"
 
 #include <QFile>
@@ -42,9 +43,15 @@ EntrySource lookUpEntry(const QString &entry)
         source.url = QUrl(entry);
         return source;
     }
+    if (isNetworkPath(entry)) {
+        source.problem = QStringLiteral("a network path: mount the share and link it as a drive folder "
+                                        "(corvanectl check says how)");
+        return source;
+    }
     struct stat info = {};
     if (!statFile(entry, &info)) {
         source.problem = QStringLiteral("no such file");
+        source.missing = true;
         return source;
     }
     if (!S_ISREG(info.st_mode)) {

@@ -36,6 +36,8 @@ struct EntrySource
     FileStamp stamp;
     // Why the entry cannot be played; empty when it can.
     QString problem;
+    // The problem is that there is no file at all.
+    bool missing = false;
 
     // True while the file is still the one that was looked up (always for
     // a remote stream).
@@ -46,7 +48,8 @@ struct EntrySource
 // handed to a backend. It runs on the entry's own playback thread, never on
 // the clock's, so it may touch the file system and take its time.
 //
-// A missing file, a folder, and a playlist named inside a playlist (a
+// A missing file, a folder, a network path (never opened: it would hang on
+// an unreachable server) and a playlist named inside a playlist (a
 // playlist's entries are files) give a problem and no source.
 EntrySource lookUpEntry(const QString &entry);
 

@@ -21,6 +21,13 @@ std::atomic<gint64> g_bufferUs{200000};
 std::atomic<gint64> g_periodUs{10000};
 std::atomic<int> g_tuned{0};
 
+// fluidsynth's default gain of 0.2 leaves General MIDI music about 24 dB
+// below a full-scale recording. At 2.0 a trumpet note at full velocity
+// peaks about 4 dB below one, so MIDI calls sound about as loud as the MP3
+// calls, and a six-note string chord at full velocity still stays just
+// below full scale after the player's -6 dB (at 2.5 it clips).
+constexpr gdouble kMidiSynthGain = 2.0;
+
 // A GStreamer tracer is the one public hook that sees every element as it
 // is made, including the sink Qt builds inside its own pipeline.
 struct SinkTuner
@@ -46,6 +53,10 @@ GstPadProbeReturn dropTagEvent(GstPad *, GstPadProbeInfo *info, gpointer)
 
 void onElementNew(GObject *, GstClockTime, GstElement *element)
 {
+    if (g_strcmp0(G_OBJECT_TYPE_NAME(element), "GstFluidDec") == 0) {
+        g_object_set(element, "synth-gain", kMidiSynthGain, nullptr);
+        return;
+    }
     const GType audioBaseSink = g_type_from_name("GstAudioBaseSink");
     if (audioBaseSink == 0 || !g_type_is_a(G_OBJECT_TYPE(element), audioBaseSink))
         return;

@@ -17,6 +17,9 @@ void pinMediaBackend();
 // clock), so an audio sink delays the first sample by its whole buffer plus
 // 20 ms; with GStreamer's default of 200 ms a call would start about a fifth
 // of a second late. Safe to call more than once; the last values win.
+//
+// The same hook raises the gain of GStreamer's MIDI synthesiser (fluiddec),
+// so a MIDI call sounds about as loud as an MP3 call.
 void setAudioSinkBuffer(std::chrono::microseconds bufferTime, std::chrono::microseconds periodTime);
 
 // How many audio sinks have been given that buffer so far in this process.

@@ -1,5 +1,6 @@
 #include "mediaplayer.h"
 
+#include "mediapath.h"
 #include "playbackbackend.h"
 #include "playlist.h"
 #include "qtplayback.h"
@@ -12,32 +13,52 @@ namespace corvane {
 // developer asks, e.g. QT_LOGGING_RULES="corvane.player*=true".
 Q_LOGGING_CATEGORY(lcPlayer, "corvane.player", QtCriticalMsg)
 
-// Reads playlists on the player's reader thread.
-class PlaylistReader final : public QObject
+// Resolves names and reads playlists on the player's own thread for that.
+class NameResolver final : public QObject
 {
     Q_OBJECT
 public:
-    void read(quint64 token, int purpose, const QString &path)
+    // The entries `name` stands for, with `dataFolder` the folder relative
+    // names and drive paths count from: one file or URL, or a playlist's
+    // entries. `problem` is set when there are none; `missing` then tells
+    // that the name's file is not there.
+    void resolve(quint64 token, int purpose, const QString &name, const QString &dataFolder)
     {
-        bool ok = false;
-        const QStringList entries = corvane::readPlaylist(path, &ok);
-        emit done(token, purpose, path, entries, ok);
+        QStringList entries;
+        QString problem;
+        bool missing = false;
+        const MediaLocation location = resolveMediaPath(name, dataFolder);
+        if (location.isLocal() && isPlaylistName(location.location)) {
+            bool ok = false;
+            if (!location.exists) {
+                problem = QStringLiteral("no such file");
+                missing = true;
+            } else {
+                entries = readPlaylist(location.location, &ok, dataFolder);
+                if (!ok)
+                    problem = QStringLiteral("unreadable playlist");
+                else if (entries.isEmpty())
+                    problem = QStringLiteral("empty playlist");
+            }
+        } else {
+            // A single file, URL or network path: whether it plays is found
+            // out on the entry's own thread.
+            entries = {location.location};
+        }
+        emit done(token, purpose, location.location, entries, problem, missing);
     }
 
 signals:
-    void done(quint64 token, int purpose, const QString &path, const QStringList &entries, bool ok);
+    void done(quint64 token, int purpose, const QString &name, const QStringList &entries,
+              const QString &problem, bool missing);
 };
 
 namespace {
 
 constexpr std::chrono::milliseconds DefaultStandbyLifetime{3000};
 
-QString absoluteEntry(const QString &name)
-{
-    if (name.isEmpty())
-        return {};
-    return isRemoteEntry(name) ? name : QDir::current().absoluteFilePath(name);
-}
+// How long a URL may stay silent before the entry is given up.
+constexpr std::chrono::milliseconds RemoteSoundTimeout{5000};
 
 } // namespace
 
@@ -49,7 +70,7 @@ MediaPlayer::MediaPlayer(QObject *parent)
 MediaPlayer::MediaPlayer(std::unique_ptr<PlaybackPlatform> platform, QObject *parent)
     : QObject(parent)
     , m_platform(std::move(platform))
-    , m_reader(new PlaylistReader)
+    , m_resolver(new NameResolver)
 {
     connect(m_platform.get(), &PlaybackPlatform::outputsChanged, this, &MediaPlayer::outputsChanged);
 
@@ -57,12 +78,13 @@ MediaPlayer::MediaPlayer(std::unique_ptr<PlaybackPlatform> platform, QObject *pa
     m_standbyExpiry.setInterval(DefaultStandbyLifetime);
     connect(&m_standbyExpiry, &QTimer::timeout, this, [this] { dropStandby("it was not opened in time"); });
 
-    m_readerThread.setObjectName(QStringLiteral("corvane-playlists"));
-    m_reader->moveToThread(&m_readerThread);
-    connect(&m_readerThread, &QThread::finished, m_reader, &QObject::deleteLater);
-    connect(m_reader, &PlaylistReader::done, this,
-            [this](quint64 token, int purpose, const QString &path, const QStringList &entries, bool ok) {
-                playlistRead(token, Purpose(purpose), path, entries, ok);
+    m_readerThread.setObjectName(QStringLiteral("corvane-names"));
+    m_resolver->moveToThread(&m_readerThread);
+    connect(&m_readerThread, &QThread::finished, m_resolver, &QObject::deleteLater);
+    connect(m_resolver, &NameResolver::done, this,
+            [this](quint64 token, int purpose, const QString &name, const QStringList &entries,
+                   const QString &problem, bool missing) {
+                resolved(token, Purpose(purpose), name, entries, problem, missing);
             });
     m_readerThread.start();
 }
@@ -115,8 +137,7 @@ void MediaPlayer::open(const QString &name)
     m_currentEntry.clear();
     retireCurrent();
 
-    const QString path = absoluteEntry(name);
-    if (path.isEmpty()) {
+    if (name.trimmed().isEmpty()) {
         qCWarning(lcPlayer) << "open: empty file name";
         emit entryFailed(name, QStringLiteral("empty file name"));
         emit finished();
@@ -124,54 +145,54 @@ void MediaPlayer::open(const QString &name)
     }
     if (!m_platform->hasOutput())
         qCWarning(lcPlayer) << "no audio output: the sound server is missing, playing silently";
-    if (isPlaylistName(path) && !isRemoteEntry(path)) {
-        readPlaylist(path, Purpose::Open);
-        return;
-    }
-    m_pending = {path};
-    playNext();
+    resolve(name, Purpose::Open);
 }
 
 void MediaPlayer::prepare(const QString &name)
 {
-    const QString path = absoluteEntry(name);
-    // A stream from the network is not held ready: what it sends changes
-    // while it waits.
-    if (path.isEmpty() || isRemoteEntry(path))
+    if (name.trimmed().isEmpty())
         return;
-    if (isPlaylistName(path)) {
-        readPlaylist(path, Purpose::Prepare);
-        return;
-    }
-    prepareEntry(path);
+    resolve(name, Purpose::Prepare);
 }
 
-void MediaPlayer::readPlaylist(const QString &path, Purpose purpose)
+void MediaPlayer::resolve(const QString &name, Purpose purpose)
 {
     const quint64 token = purpose == Purpose::Open ? m_generation : ++m_prepareToken;
+    // The current directory is the data folder; a relative name and a drive
+    // path count from it as it is now.
     QMetaObject::invokeMethod(
-        m_reader, [reader = m_reader, token, purpose, path] { reader->read(token, int(purpose), path); },
+        m_resolver,
+        [resolver = m_resolver, token, purpose, name, folder = QDir::currentPath()] {
+            resolver->resolve(token, int(purpose), name, folder);
+        },
         Qt::QueuedConnection);
 }
 
-void MediaPlayer::playlistRead(quint64 token, Purpose purpose, const QString &path,
-                               const QStringList &entries, bool ok)
+void MediaPlayer::resolved(quint64 token, Purpose purpose, const QString &name, const QStringList &entries,
+                           const QString &problem, bool missing)
 {
     if (purpose == Purpose::Prepare) {
-        if (token == m_prepareToken && ok && !entries.isEmpty())
+        // A stream from the network is not held ready: what it sends changes
+        // while it waits. Nor is a name that stands for nothing.
+        if (token == m_prepareToken && problem.isEmpty() && !isRemoteEntry(entries.first())
+            && !isNetworkPath(entries.first()))
             prepareEntry(entries.first());
         return;
     }
     // A later stop or open has replaced this one.
     if (token != m_generation)
         return;
-    qCInfo(lcPlayer) << "playlist" << path << "entries" << entries;
-    if (!ok || entries.isEmpty()) {
-        qCWarning(lcPlayer) << "playlist" << path << (ok ? "has no entries" : "cannot be read");
-        emit entryFailed(path, ok ? QStringLiteral("empty playlist") : QStringLiteral("unreadable playlist"));
+    if (!problem.isEmpty()) {
+        qCWarning(lcPlayer) << "cannot play" << name << ':' << problem;
+        if (missing)
+            emit entryMissing(name);
+        else
+            emit entryFailed(name, problem);
         emit finished();
         return;
     }
+    if (entries.size() > 1 || entries.first() != name)
+        qCInfo(lcPlayer) << "playlist" << name << "entries" << entries;
     m_pending = entries;
     playNext();
 }
@@ -231,6 +252,21 @@ void MediaPlayer::startCold(const QString &entry)
     watchCurrent();
     m_current->load(entry, PlaybackBackend::Mode::PlayAtOnce);
     qCInfo(lcPlayer) << "playing" << entry;
+    if (isRemoteEntry(entry)) {
+        // A server that never answers would hold up the rest of a playlist:
+        // an entry that gives no sound within five seconds is skipped. The
+        // stalled backend is only retired, on its own thread.
+        QTimer::singleShot(RemoteSoundTimeout, Qt::PreciseTimer, this, [this, generation = m_generation] {
+            if (generation != m_generation || m_currentSounding)
+                return;
+            const QString reason =
+                QStringLiteral("no sound within %1 s").arg(RemoteSoundTimeout.count() / 1000);
+            qCWarning(lcPlayer) << "cannot play" << m_currentEntry << ':' << reason;
+            emit entryFailed(m_currentEntry, reason);
+            retireCurrent();
+            playNextLater();
+        });
+    }
 }
 
 void MediaPlayer::watchCurrent()
@@ -255,6 +291,11 @@ void MediaPlayer::watchCurrent()
         }
         qCWarning(lcPlayer) << "cannot play" << m_currentEntry << ':' << reason;
         emit entryFailed(m_currentEntry, reason);
+        playNextLater();
+    });
+    connect(backend, &PlaybackBackend::missing, this, [this] {
+        qCWarning(lcPlayer) << "cannot play" << m_currentEntry << ": no such file";
+        emit entryMissing(m_currentEntry);
         playNextLater();
     });
     connect(backend, &PlaybackBackend::stale, this, [this] {
@@ -309,6 +350,7 @@ void MediaPlayer::prepareEntry(const QString &entry)
         qCInfo(lcPlayer) << "cannot prepare" << m_standbyEntry << ':' << reason;
         dropStandby("it failed");
     });
+    connect(backend, &PlaybackBackend::missing, this, [this] { dropStandby("its file is missing"); });
     connect(backend, &PlaybackBackend::ended, this, [this] { dropStandby("it ended"); });
     connect(backend, &PlaybackBackend::stale, this, [this] { dropStandby("its file changed"); });
     m_standby->load(entry, PlaybackBackend::Mode::Paused);

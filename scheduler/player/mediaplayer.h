@@ -15,7 +15,7 @@ namespace corvane {
 
 class PlaybackBackend;
 class PlaybackPlatform;
-class PlaylistReader;
+class NameResolver;
 
 // Failures and what plays; off unless enabled, e.g. with
 // QT_LOGGING_RULES="corvane.player*=true".
@@ -24,16 +24,22 @@ Q_DECLARE_LOGGING_CATEGORY(lcPlayer)
 // The player the programs use: Qt Multimedia (GStreamer backend) into the
 // default audio output, 6 dB below full volume, never muted, normal rate.
 //
-// open() plays a file at once, replacing whatever was loaded; a bare name is
-// taken from the current directory. MP3, WAV and MIDI play through the
-// backend; an M3U playlist is read here and its entries play one after
-// another, a missing or unplayable entry being skipped. stop() ends the
-// whole playlist.
+// open() plays a file at once, replacing whatever was loaded. The current
+// directory is the data folder: a bare name is taken from there, and so is a
+// drive path ("D:\a.mp3" from its folder "D"), letter case ignored where the
+// exact name is missing (resolveMediaPath); a URL plays as a URL. MP3, WAV
+// and MIDI play through the backend, a WAV file GStreamer would cut short or
+// play silent from a decoded copy (WavRepair); an M3U playlist is read here
+// and its entries play one after another, a missing or unplayable entry
+// being skipped, and so is a URL that gives no sound within five seconds.
+// stop() ends the whole playlist.
 //
 // Every entry is played by a fresh backend object with an output of its
 // own, on a thread of its own (see QtPlaybackBackend); the calls here only
 // hand work on and return at once, and results come back as signals. No
-// call touches a file or the media framework on the caller's thread.
+// call touches a file or the media framework on the caller's thread: names
+// are resolved and playlists read on a thread of the player's, and each
+// entry's file is looked at (and repaired) on the entry's own thread.
 //
 // prepare() loads the named file paused into one standby backend, so that an
 // open of the same file only has to start it. The standby is used only when
@@ -76,14 +82,25 @@ public:
     void setStandbyLifetime(std::chrono::milliseconds lifetime);
 
 signals:
+    // Each entry started ends in at most one of entrySounding, entryMissing
+    // and entryFailed (none when a stop or open replaces it first), and a
+    // name that never became an entry (an empty name, a playlist that is
+    // missing, unreadable or empty) in entryMissing or entryFailed. Entries
+    // are resolved: absolute paths, URLs as written.
+
     // An entry has been handed to a backend and asked to play.
     void entryStarted(const QString &entry);
     // The first samples of the entry have reached the audio output. Comes at
     // most once per entry started, never for one that failed first.
     void entrySounding(const QString &entry);
-    // An entry was skipped or stopped by a failure.
+    // The file is not there, after path resolution: nothing was played.
+    void entryMissing(const QString &entry);
+    // The entry is there but could not be played, or a failure stopped it:
+    // not a file, no decodable sound, a network path, a URL without sound
+    // within five seconds, the media backend failing.
     void entryFailed(const QString &entry, const QString &reason);
-    // The last entry of an open has ended or failed; not emitted by stop().
+    // The last entry of an open has ended, failed or is missing; not
+    // emitted by stop().
     void finished();
 
 private:
@@ -92,9 +109,9 @@ private:
         Prepare,
     };
 
-    void readPlaylist(const QString &path, Purpose purpose);
-    void playlistRead(quint64 token, Purpose purpose, const QString &path, const QStringList &entries,
-                      bool ok);
+    void resolve(const QString &name, Purpose purpose);
+    void resolved(quint64 token, Purpose purpose, const QString &name, const QStringList &entries,
+                  const QString &problem, bool missing);
     void playNext();
     void playNextLater();
     void startEntry(const QString &entry);
@@ -130,10 +147,10 @@ private:
     // Counts changes of the outputs (a restarted sound server among them).
     quint64 m_outputsEpoch = 0;
 
-    // Playlists are read on a thread of their own: a file on a slow disk or
-    // a share must not hold up the caller.
+    // Names are resolved and playlists read on a thread of their own: a
+    // file on a slow disk or a share must not hold up the caller.
     QThread m_readerThread;
-    PlaylistReader *m_reader = nullptr;
+    NameResolver *m_resolver = nullptr;
 };
 
 } // namespace corvane

@@ -25,7 +25,8 @@ public:
 
     using QObject::QObject;
 
-    // Looks `entry` (an absolute path or a URL) up and loads it.
+    // Looks `entry` (an absolute path, a URL or a network path, as
+    // resolveMediaPath gives them) up and loads it.
     virtual void load(const QString &entry, Mode mode) = 0;
     // Plays what was loaded paused. When its file has changed since it was
     // looked up, nothing plays and stale() is emitted instead.
@@ -42,6 +43,8 @@ signals:
     void sounding();
     // Played to the end.
     void ended();
+    // The entry's file is not there: nothing was loaded.
+    void missing();
     // Cannot be played, or stopped by a failure.
     void failed(const QString &reason);
     // start() found the file changed since it was looked up; nothing played.

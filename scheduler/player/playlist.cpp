@@ -1,32 +1,13 @@
 #include "playlist.h"
 
 #include "gbk.h"
+#include "mediapath.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QUrl>
 
 namespace corvane {
-
-namespace {
-
-// A scheme of two letters or more followed by "://"; "C:\..." is a drive.
-bool hasUrlScheme(const QString &entry)
-{
-    const qsizetype colon = entry.indexOf(QLatin1String("://"));
-    if (colon < 2)
-        return false;
-    for (qsizetype i = 0; i < colon; ++i) {
-        const QChar c = entry.at(i);
-        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'+' && c != u'-' && c != u'.')
-            return false;
-    }
-    return entry.at(0).isLetter();
-}
-
-} // namespace
 
 bool isPlaylistName(const QString &name)
 {
@@ -36,57 +17,75 @@ bool isPlaylistName(const QString &name)
 
 QString decodePlaylistText(QByteArrayView bytes)
 {
-    static constexpr char bom[] = "\xEF\xBB\xBF";
-    if (bytes.startsWith(QByteArrayView(bom, 3)))
+    static constexpr char utf16le[] = "\xFF\xFE";
+    static constexpr char utf16be[] = "\xFE\xFF";
+    static constexpr char utf8[] = "\xEF\xBB\xBF";
+    if (bytes.startsWith(QByteArrayView(utf16le, 2)))
+        return QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.sliced(2));
+    if (bytes.startsWith(QByteArrayView(utf16be, 2)))
+        return QStringDecoder(QStringDecoder::Utf16BE).decode(bytes.sliced(2));
+    if (bytes.startsWith(QByteArrayView(utf8, 3)))
         bytes = bytes.sliced(3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (!decoder.hasError())
         return text;
     return gbk::decode(bytes);
 }
 
-bool isRemoteEntry(const QString &entry)
+QList<PlaylistLine> playlistLines(QByteArrayView bytes)
 {
-    return hasUrlScheme(entry);
+    const QString text = decodePlaylistText(bytes);
+    QList<PlaylistLine> lines;
+    int number = 1;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i <= size; ++i) {
+        const bool end = i == size;
+        const QChar c = end ? QChar() : text.at(i);
+        if (!end && c != u'\n' && c != u'\r')
+            continue;
+        const QStringView line = QStringView(text).sliced(start, i - start).trimmed();
+        if (!line.isEmpty() && !line.startsWith(u'#'))
+            lines.append({number, line.toString()});
+        if (!end && c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n')
+            ++i; // CR LF is one line end
+        start = i + 1;
+        ++number;
+    }
+    return lines;
 }
 
-QStringList parsePlaylist(QByteArrayView bytes, const QString &folder)
+QStringList parsePlaylist(QByteArrayView bytes, const QString &folder, const QString &dataFolder)
 {
-    QString text = decodePlaylistText(bytes);
-    text.replace(u'\r', u'\n'); // CR LF, LF and lone CR all end a line
-    const QDir base(folder);
+    const QString base = QDir(folder).absolutePath();
     QStringList entries;
-    for (QStringView line : QStringView(text).split(u'\n')) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        QString entry = line.toString();
-        if (hasUrlScheme(entry)) {
-            const QUrl url(entry);
-            if (url.isLocalFile())
-                entries << QDir::cleanPath(url.toLocalFile());
-            else
-                entries << entry;
-            continue;
-        }
-        entry.replace(u'\\', u'/');
-        entries << QDir::cleanPath(QDir::isAbsolutePath(entry) ? entry : base.absoluteFilePath(entry));
-    }
+    for (const PlaylistLine &line : playlistLines(bytes))
+        entries << resolveMediaPath(line.text, base, dataFolder).location;
     return entries;
 }
 
-QStringList readPlaylist(const QString &path, bool *ok)
+std::optional<QByteArray> readPlaylistBytes(const QString &path)
 {
     QFile file(path);
-    const bool opened = file.open(QIODevice::ReadOnly);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.read(4 * 1024 * 1024);
+}
+
+QStringList readPlaylist(const QString &path, bool *ok, const QString &dataFolder)
+{
+    const std::optional<QByteArray> bytes = readPlaylistBytes(path);
     if (ok)
-        *ok = opened;
-    if (!opened)
+        *ok = bytes.has_value();
+    if (!bytes)
         return {};
-    // A playlist is a short text; a huge file here is no playlist.
-    const QByteArray bytes = file.read(4 * 1024 * 1024);
-    return parsePlaylist(bytes, QFileInfo(path).absolutePath());
+    return parsePlaylist(*bytes, QFileInfo(path).absolutePath(), dataFolder);
+}
+
+bool isRemoteEntry(const QString &entry)
+{
+    return isMediaUrl(entry);
 }
 
 } // namespace corvane

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QDir>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace corvane {
 
@@ -13,22 +18,46 @@ namespace corvane {
 // True for names ending in .m3u or .m3u8, in any letter case.
 bool isPlaylistName(const QString &name);
 
-// The text of a playlist file: UTF-8 (a byte-order mark is dropped) when the
-// bytes are valid UTF-8, otherwise GBK, the code page of playlists written on
-// Chinese Windows.
+// The text of a playlist file: UTF-16 (little or big endian) when it starts
+// with that byte-order mark, as Windows' "Unicode" text files do; UTF-8 (a
+// byte-order mark is dropped) when the bytes are valid UTF-8; otherwise GBK,
+// the code page of playlists written on Chinese Windows.
 QString decodePlaylistText(QByteArrayView bytes);
 
-// The entries of a playlist in file order. Lines are trimmed; blank lines and
-// lines starting with '#' (comments, #EXTM3U, #EXTINF) are skipped. A
-// relative entry is resolved against `folder` (the playlist's own folder);
-// backslashes count as folder separators, as in playlists made on Windows.
-// A file: URL becomes its local path; other URLs (http: ...) are kept as
-// written. The result holds absolute, cleaned paths and URLs.
-QStringList parsePlaylist(QByteArrayView bytes, const QString &folder);
+// One entry line of a playlist: its number in the file (from 1) and its
+// text, trimmed, as written.
+struct PlaylistLine
+{
+    int number = 0;
+    QString text;
+
+    friend bool operator==(const PlaylistLine &, const PlaylistLine &) = default;
+};
+
+// The entry lines of a playlist in file order. CR LF, LF and a lone CR each
+// end a line; blank lines and lines starting with '#' (comments, #EXTM3U,
+// #EXTINF) are skipped.
+QList<PlaylistLine> playlistLines(QByteArrayView bytes);
+
+// The entries of a playlist in file order, each resolved as resolveMediaPath
+// does (mediapath.h): a relative entry counts from `folder` (the playlist's
+// own folder), a drive path "D:\..." from `dataFolder`, backslashes separate
+// folders and letter case is ignored where the exact name is missing. A
+// local entry becomes an absolute, clean path (where it was found, else
+// where it points); URLs (http: ...) and network paths are kept as written.
+QStringList parsePlaylist(QByteArrayView bytes, const QString &folder,
+                          const QString &dataFolder = QDir::currentPath());
+
+// The bytes of the playlist at `path`; nullopt when it cannot be read. A
+// playlist is a short text: more than 4 MiB are not read.
+std::optional<QByteArray> readPlaylistBytes(const QString &path);
 
 // Reads and parses the playlist at `path`. *ok, when given, is false when the
 // file cannot be read (an empty list then means that, not an empty file).
-QStringList readPlaylist(const QString &path, bool *ok = nullptr);
+// `dataFolder` is where drive folders are: by default the current directory,
+// where the programs run in their data folder.
+QStringList readPlaylist(const QString &path, bool *ok = nullptr,
+                         const QString &dataFolder = QDir::currentPath());
 
 // True when an entry of parsePlaylist is a URL to hand on as it is, not a
 // local path.

@@ -3,6 +3,7 @@
 #include "entrysource.h"
 #include "mediabackend.h"
 #include "mediaplayer.h"
+#include "wavrepair.h"
 
 #include <QAudio>
 #include <QAudioOutput>
@@ -38,8 +39,9 @@ class PlaybackWorker final : public QObject
 {
     Q_OBJECT
 public:
-    explicit PlaybackWorker(const QAudioDevice &device)
+    PlaybackWorker(const QAudioDevice &device, const QString &cacheFolder)
         : m_device(device)
+        , m_cacheFolder(cacheFolder)
     {
         ++g_liveWorkers;
     }
@@ -59,10 +61,12 @@ signals:
     void ready();
     void sounding();
     void ended();
+    void missing();
     void failed(const QString &reason);
     void stale();
 
 private:
+    void setUpPlayer(const QUrl &url);
     void onStatus(QMediaPlayer::MediaStatus status);
     void onError(QMediaPlayer::Error error, const QString &text);
     void onPosition(qint64 position);
@@ -71,7 +75,9 @@ private:
     void release();
 
     QAudioDevice m_device;
+    QString m_cacheFolder;
     EntrySource m_source;
+    WavRepair *m_repair = nullptr;
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_output = nullptr;
     bool m_asked = false; // asked to play
@@ -83,12 +89,35 @@ private:
 
 void PlaybackWorker::load(const QString &entry, bool paused)
 {
+    m_asked = !paused;
     m_source = lookUpEntry(entry);
     if (!m_source.problem.isEmpty()) {
         emit acknowledged();
-        fail(m_source.problem);
+        if (m_source.missing) {
+            m_failed = true;
+            emit missing();
+        } else {
+            fail(m_source.problem);
+        }
         return;
     }
+    if (m_source.file.isEmpty()) {
+        setUpPlayer(m_source.url);
+    } else {
+        // A WAV file that GStreamer would cut short or play silent plays
+        // from a decoded copy; the first play of such a file waits here, on
+        // the entry's own thread, for the copy to be made.
+        m_repair = new WavRepair(m_cacheFolder, this);
+        m_repair->whenPlayable(m_source.file, [this](const QString &file) {
+            if (!m_failed)
+                setUpPlayer(QUrl::fromLocalFile(file));
+        });
+    }
+    emit acknowledged();
+}
+
+void PlaybackWorker::setUpPlayer(const QUrl &url)
+{
     m_output = new QAudioOutput(m_device, this);
     m_output->setVolume(playbackVolume());
     m_output->setMuted(false);
@@ -99,19 +128,17 @@ void PlaybackWorker::load(const QString &entry, bool paused)
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &PlaybackWorker::onStatus);
     connect(m_player, &QMediaPlayer::errorOccurred, this, &PlaybackWorker::onError);
     connect(m_player, &QMediaPlayer::positionChanged, this, &PlaybackWorker::onPosition);
-    m_player->setSource(m_source.url);
-    if (paused) {
-        m_player->pause();
-    } else {
-        m_asked = true;
+    m_player->setSource(url);
+    // Started meanwhile when a copy had to be made first.
+    if (m_asked)
         m_player->play();
-    }
-    emit acknowledged();
+    else
+        m_player->pause();
 }
 
 void PlaybackWorker::start()
 {
-    if (m_player == nullptr || m_failed) {
+    if (m_failed) {
         emit acknowledged();
         return;
     }
@@ -123,7 +150,9 @@ void PlaybackWorker::start()
         return;
     }
     m_asked = true;
-    m_player->play();
+    // Without a player yet (a copy being made), it plays once it has one.
+    if (m_player != nullptr)
+        m_player->play();
     emit acknowledged();
 }
 
@@ -142,6 +171,9 @@ void PlaybackWorker::retire()
 
 void PlaybackWorker::release()
 {
+    // Cancels a copy being made, and waits for it to stop.
+    delete m_repair;
+    m_repair = nullptr;
     // The player goes first: it holds the output.
     delete m_player;
     m_player = nullptr;
@@ -205,9 +237,9 @@ void PlaybackWorker::fail(const QString &reason)
     emit failed(reason);
 }
 
-QtPlaybackBackend::QtPlaybackBackend(const QAudioDevice &device)
+QtPlaybackBackend::QtPlaybackBackend(const QAudioDevice &device, const QString &cacheFolder)
     : m_thread(new QThread)
-    , m_worker(new PlaybackWorker(device))
+    , m_worker(new PlaybackWorker(device, cacheFolder))
 {
     m_thread->setObjectName(QStringLiteral("corvane-playback"));
     m_worker->moveToThread(m_thread);
@@ -219,6 +251,7 @@ QtPlaybackBackend::QtPlaybackBackend(const QAudioDevice &device)
     connect(m_worker, &PlaybackWorker::ready, this, &PlaybackBackend::ready);
     connect(m_worker, &PlaybackWorker::sounding, this, &PlaybackBackend::sounding);
     connect(m_worker, &PlaybackWorker::ended, this, &PlaybackBackend::ended);
+    connect(m_worker, &PlaybackWorker::missing, this, &PlaybackBackend::missing);
     connect(m_worker, &PlaybackWorker::failed, this, &PlaybackBackend::failed);
     connect(m_worker, &PlaybackWorker::stale, this, &PlaybackBackend::stale);
 
@@ -300,7 +333,8 @@ QtPlaybackPlatform::~QtPlaybackPlatform()
 std::unique_ptr<PlaybackBackend> QtPlaybackPlatform::createBackend()
 {
     m_threads.removeAll(nullptr);
-    auto backend = std::make_unique<QtPlaybackBackend>(QMediaDevices::defaultAudioOutput());
+    auto backend = std::make_unique<QtPlaybackBackend>(QMediaDevices::defaultAudioOutput(),
+                                                       WavRepair::defaultCacheFolder());
     m_threads << backend->playbackThread();
     return backend;
 }

@@ -34,7 +34,9 @@ class QtPlaybackBackend final : public PlaybackBackend
 public:
     static constexpr std::chrono::milliseconds WatchdogTime{5000};
 
-    explicit QtPlaybackBackend(const QAudioDevice &device);
+    // Plays into `device`; copies of WAV files that need one are kept in
+    // `cacheFolder` (see WavRepair).
+    QtPlaybackBackend(const QAudioDevice &device, const QString &cacheFolder);
     ~QtPlaybackBackend() override;
 
     void load(const QString &entry, Mode mode) override;

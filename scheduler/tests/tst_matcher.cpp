@@ -91,11 +91,36 @@ private slots:
         QTest::newRow("path fields are never times")
             << Fields{{45, T}, {49, T}, {50, T}, {54, T}} << T << QStringList{};
 
+        // A time followed only by line breaks or spaces (an Enter typed
+        // after it, a word processor's paragraph end) is that time.
+        const std::pair<const char *, QString> trailing[] = {
+            {"CR LF", "06:30:00\r\n"},
+            {"LF", "06:30:00\n"},
+            {"two paragraph ends", "06:30:00\r\n\r\n"},
+            {"a blank", "06:30:00 "},
+            {"blanks and CR LF", "06:30:00  \r\n"},
+            {"ideographic space", QStringLiteral("06:30:00\u3000")},
+        };
+        for (const auto &[name, text] : trailing) {
+            QTest::addRow("matches with a trailing %s", name)
+                << Fields{{0, text}, {38, text}, {48, "/m/4.mp3"}} << T << bugle(0) + play("/m/4.mp3");
+        }
+
         // Texts that never match.
-        const QStringList neverMatch{ScheduleTable::placeholder(), QString(), "6:30:00", "06:30",
-                                     "06:30:00 ", " 06:30:00", "06:30:00\r\n", "0６:30:00"};
-        for (const QString &text : neverMatch) {
-            QTest::addRow("never matches: \"%s\"", qPrintable(text))
+        const std::pair<const char *, QString> neverMatch[] = {
+            {"placeholder", ScheduleTable::placeholder()},
+            {"empty", QString()},
+            {"no leading zero", "6:30:00"},
+            {"no seconds", "06:30"},
+            {"leading blank", " 06:30:00"},
+            {"leading line break", "\r\n06:30:00"},
+            {"tab after", "06:30:00\t"},
+            {"text after the line break", "06:30:00\r\nx"},
+            {"two times", "06:30:00\r\n06:40:00"},
+            {"full-width digit", QStringLiteral("0６:30:00")},
+        };
+        for (const auto &[name, text] : neverMatch) {
+            QTest::addRow("never matches: %s", name)
                 << Fields{{0, text}, {17, text}, {38, text}} << T << QStringList{};
         }
         QTest::newRow("empty clock text never fires cleared fields")

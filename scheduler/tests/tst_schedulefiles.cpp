@@ -1,15 +1,25 @@
 #include "fieldfile.h"
+#include "passwordcheck.h"
 #include "schedulefiles.h"
 #include "scheduletable.h"
+
+#include "blockguard.h"
+#include "filepermissions.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+#include <sys/stat.h>
+
 using namespace corvane;
+using corvane::testsupport::BlockGuard;
+using corvane::testsupport::FilePermissionsOfNobody;
 
 namespace {
 
@@ -24,6 +34,8 @@ QByteArray readBytes(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+const QString Password = QStringLiteral("Qi chuang 起床 42");
 
 QStringList setupEntries(const ScheduleFiles &files)
 {
@@ -46,6 +58,8 @@ ScheduleTable markedTable(int weekday)
 class TestScheduleFiles : public QObject
 {
     Q_OBJECT
+    QString m_hash; // a hash of Password, made once: hashing takes a while
+
 private slots:
     void fieldPath_namesFieldAndWeekday_data()
     {
@@ -89,7 +103,7 @@ private slots:
         QCOMPARE(table, ScheduleTable());
         for (int i = 0; i < ScheduleTable::FieldCount; ++i)
             QCOMPARE(table.field(i), ScheduleTable::placeholder());
-        QCOMPARE(files.readPassword(), QString());
+        QCOMPARE(files.readPassword().status, StoredPassword::NoFile);
         QVERIFY(setupEntries(files).isEmpty());
     }
 
@@ -99,8 +113,7 @@ private slots:
         QVERIFY(dir.isValid());
         const ScheduleFiles files(dir.path());
         QVERIFY(files.createSetupDir());
-        QCOMPARE(files.saveFields(markedTable(2), 0, ScheduleTable::FieldCount - 1, 2),
-                 ScheduleTable::FieldCount);
+        QVERIFY(files.saveFields(markedTable(2), 0, ScheduleTable::FieldCount - 1, 2));
         const QList<int> presentOnTuesday = {0, 7, 34, 35, 44, 45, 54};
         const ScheduleTable tuesday = markedTable(3);
         for (int i : presentOnTuesday)
@@ -182,34 +195,132 @@ private slots:
         QCOMPARE(loaded, table);
     }
 
-    void readPassword_data()
+    void initTestCase()
     {
-        QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("exists");
-        QTest::addColumn<QString>("password");
-        QTest::newRow("missing file") << QByteArray() << false << QString();
-        QTest::newRow("empty file") << QByteArray() << true << QString();
-        QTest::newRow("document with empty body") << FieldFile::toRtf(QString()) << true << QString();
-        QTest::newRow("document") << FieldFile::toRtf(QStringLiteral("口令1")) << true
-                                  << QStringLiteral("口令1");
-        QTest::newRow("typed in an editor") << QByteArray("secret\r\n") << true << "secret";
-        QTest::newRow("damaged document")
-            << QByteArray("{\\rtf1\\ansi secret") << true << QString();
+        m_hash = hashPassword(Password);
+        QVERIFY(isPasswordHash(m_hash));
     }
-    void readPassword()
+
+    // The password fails closed: only a missing file means no password. A
+    // file that is there but cannot be read or makes no sense keeps manual
+    // mode locked, whatever is typed.
+    void readPassword_locksUnlessMissingOrUsable_data()
     {
+        QTest::addColumn<QString>("kind");         // how the file is made
+        QTest::addColumn<QByteArray>("content");   // "<hash>" stands for a hash of Password
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("reason");       // Unusable: the start of the reason
+        QTest::addColumn<QString>("unlocksWith");  // the text that unlocks; unused when Unusable
+        QTest::addColumn<QStringList>("refused");  // texts that must not unlock
+
+        const int NoFile = StoredPassword::NoFile;
+        const int Usable = StoredPassword::Usable;
+        const int Unusable = StoredPassword::Unusable;
+        const QStringList guesses{QString(), QStringLiteral("secret"), Password};
+        const QByteArray none;
+
+        QTest::newRow("missing file: no password") << "none" << none << NoFile << QString() << QString()
+                                                   << QStringList{QStringLiteral("x")};
+        QTest::newRow("plain, as a field file") << "bytes" << FieldFile::toRtf(QStringLiteral("口令1")) << Usable
+                                                << QString() << QStringLiteral("口令1")
+                                                << QStringList{QString(), QStringLiteral("口令")};
+        QTest::newRow("plain, typed in an editor") << "bytes" << QByteArray("secret\r\n") << Usable << QString()
+                                                   << QStringLiteral("secret")
+                                                   << QStringList{QString(), QStringLiteral("secret\r\n")};
+        QTest::newRow("field file with an empty body") << "bytes" << FieldFile::toRtf(QString()) << Usable
+                                                       << QString() << QString() << QStringList{};
+        QTest::newRow("hash, as corvanectl writes it") << "bytes" << QByteArray("<hash>") << Usable << QString()
+                                                       << Password << QStringList{QString(), QStringLiteral("<hash>")};
+        QTest::newRow("hash in a plain text file") << "plain hash" << QByteArray("<hash>") << Usable << QString()
+                                                   << Password << QStringList{QString()};
+        QTest::newRow("empty file") << "bytes" << QByteArray() << Unusable << "the file is empty" << QString()
+                                    << guesses;
+        QTest::newRow("damaged document") << "bytes" << QByteArray("{\\rtf1\\ansi secret") << Unusable
+                                          << "it is a damaged or cut-short RTF document" << QString() << guesses;
+        QTest::newRow("junk") << "bytes" << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\x01", 18) << Unusable
+                              << "it holds characters no one can type" << QString() << guesses;
+        QTest::newRow("two lines") << "bytes" << QByteArray("secret\r\nsecret\r\n") << Unusable
+                                   << "it holds characters no one can type" << QString() << guesses;
+        QTest::newRow("hash cut short") << "cut hash" << QByteArray("<hash>") << Unusable
+                                        << "it holds no valid Argon2id hash" << QString() << guesses;
+        QTest::newRow("hash of another kind")
+            << "bytes" << QByteArray("$argon2i$v=19$m=32768,t=4,p=1$c29tZXNhbHRzb21lc2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g")
+            << Unusable << "it holds no valid Argon2id hash" << QString() << guesses;
+        QTest::newRow("too large") << "bytes" << QByteArray(FieldFile::MaxSize + 1, 'x') << Unusable
+                                   << QStringLiteral("larger than %1 bytes").arg(FieldFile::MaxSize) << QString()
+                                   << guesses;
+        QTest::newRow("unreadable") << "unreadable" << QByteArray("secret") << Unusable << "permission denied"
+                                    << QString() << guesses;
+        QTest::newRow("FIFO") << "fifo" << none << Unusable << "not a regular file but a FIFO" << QString()
+                              << guesses;
+        QTest::newRow("folder") << "folder" << none << Unusable << "not a regular file but a folder" << QString()
+                                << guesses;
+        QTest::newRow("link to nothing") << "dangling link" << none << Unusable
+                                         << "a symbolic link to a file that does not exist" << QString() << guesses;
+    }
+    void readPassword_locksUnlessMissingOrUsable()
+    {
+        QFETCH(QString, kind);
         QFETCH(QByteArray, content);
-        QFETCH(bool, exists);
-        QFETCH(QString, password);
+        QFETCH(int, status);
+        QFETCH(QString, reason);
+        QFETCH(QString, unlocksWith);
+        QFETCH(QStringList, refused);
+
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const ScheduleFiles files(dir.path());
         QVERIFY(files.createSetupDir());
-        if (exists)
-            QVERIFY(writeBytes(files.passwordPath(), content));
-        QCOMPARE(files.readPassword(), password);
-        // Reading never writes the file.
-        QCOMPARE(QFileInfo::exists(files.passwordPath()), exists);
+        const QString path = files.passwordPath();
+        if (content == "<hash>")
+            content = kind == QLatin1String("bytes") ? FieldFile::toRtf(m_hash) : m_hash.toLatin1() + '\n';
+        if (kind == QLatin1String("cut hash"))
+            content = FieldFile::toRtf(m_hash.left(m_hash.size() - 4));
+        for (QString &text : refused)
+            text.replace(QStringLiteral("<hash>"), m_hash);
+        if (kind == QLatin1String("fifo"))
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(path));
+        else if (kind == QLatin1String("dangling link"))
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.dat")), path));
+        else if (kind != QLatin1String("none"))
+            QVERIFY(writeBytes(path, content));
+        std::optional<FilePermissionsOfNobody> nobody;
+        if (kind == QLatin1String("unreadable")) {
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+            QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                          | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+            QVERIFY(QFile::setPermissions(files.setupDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+            nobody.emplace();
+        }
+
+        StoredPassword stored;
+        {
+            BlockGuard guard(20);
+            stored = files.readPassword();
+        }
+        nobody.reset();
+        QCOMPARE(int(stored.status), status);
+        QVERIFY2(stored.reason.startsWith(reason), qPrintable(stored.reason));
+        QCOMPARE(stored.reason.isEmpty(), status != StoredPassword::Unusable);
+
+        PasswordCheck check;
+        check.setStored(stored);
+        QSignalSpy matched(&check, &PasswordCheck::matched);
+        for (const QString &text : std::as_const(refused)) {
+            check.check(text);
+            QTRY_VERIFY_WITH_TIMEOUT(!check.isBusy(), 20000);
+            QCoreApplication::processEvents();
+            QVERIFY2(matched.isEmpty(), qPrintable(QStringLiteral("\"%1\" unlocked").arg(text)));
+        }
+        if (status != StoredPassword::Unusable) {
+            check.check(unlocksWith);
+            QTRY_VERIFY_WITH_TIMEOUT(matched.count() == 1, 20000);
+        }
+        // Reading never writes or removes the file.
+        QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), kind != QLatin1String("none"));
     }
 
     void saveFields_writesExactlyTheRange_data()
@@ -243,7 +354,7 @@ private slots:
         untouched << files.fieldPath(first, 5);
 
         const ScheduleTable table = markedTable(4);
-        QCOMPARE(files.saveFields(table, first, last, 4), last - first + 1);
+        QVERIFY(files.saveFields(table, first, last, 4));
 
         QSet<QString> expected;
         for (const QString &path : untouched)
@@ -264,7 +375,10 @@ private slots:
         QVERIFY(dir.isValid());
         const ScheduleFiles files(dir.path());
         const ScheduleTable table = markedTable(1);
-        QCOMPARE(files.saveFields(table, 45, 54, 1), 0);
+        const WriteResult saved = files.saveFields(table, 45, 54, 1);
+        QVERIFY(!saved);
+        QCOMPARE(saved.path(), files.fieldPath(45, 1));
+        QCOMPARE(saved.reason(), QStringLiteral("the folder %1 does not exist").arg(files.setupDir()));
         QVERIFY(!files.saveField(table, 0, 1));
         QVERIFY(!QFileInfo::exists(files.setupDir()));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());

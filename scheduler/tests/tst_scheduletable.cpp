@@ -163,6 +163,28 @@ private slots:
         QCOMPARE(ScheduleTable::isTimeField(index), time);
     }
 
+    void fieldRole_namesCallColumnOrItemAndKind_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("role");
+        QTest::newRow("first time of reveille") << 0 << QStringLiteral("起床号 时间1");
+        QTest::newRow("second time of drill") << 6 << QStringLiteral("出操号 时间2");
+        QTest::newRow("last time of lights out") << 34 << QStringLiteral("熄灯号 时间5");
+        QTest::newRow("music one time") << 35 << QStringLiteral("音乐一 时间");
+        QTest::newRow("news one time") << 40 << QStringLiteral("新闻一 时间");
+        QTest::newRow("news five time") << 44 << QStringLiteral("新闻五 时间");
+        QTest::newRow("music one file") << 45 << QStringLiteral("音乐一 文件");
+        QTest::newRow("news five file") << 54 << QStringLiteral("新闻五 文件");
+        QTest::newRow("before the first") << -1 << QString();
+        QTest::newRow("past the last") << 55 << QString();
+    }
+    void fieldRole_namesCallColumnOrItemAndKind()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, role);
+        QCOMPARE(ScheduleTable::fieldRole(index), role);
+    }
+
     void timeFields_areEditableAsOneGroup()
     {
         ScheduleTable table;

@@ -128,7 +128,9 @@ private slots:
         t.setField(2, "06:00");
         t.setField(3, "");
         t.setField(7, " 07:15:00");
-        t.setField(12, "07:15:00 ");
+        t.setField(13, "07:15:00\t");
+        // An Enter typed after a time: it sounds at that time.
+        t.setField(12, "07:15:00\r\n");
         t.setField(38, "");
         t.setField(48, "");
 
@@ -145,7 +147,7 @@ private slots:
 
         const QStringList expected = QStringList()
             + bugle("06:00:00", Reveille) + bugle("06:00:00", Drill)
-            + bugle("07:15:00", EndOfDrill)
+            + bugle("07:15:00", EndOfDrill) + bugle("07:15:00", EndOfDrill)
             + bugle("08:00:00", WorkCall) + play("08:00:00", QStringLiteral("/srv/音乐/早操.mp3"))
             + bugle("11:45:00", MessCall)
             + play("12:00:00", QStringLiteral("/srv/音乐/午间.mp3"))
@@ -154,8 +156,7 @@ private slots:
             + bugle("14:00:05", Rest)
             + bugle("14:00:06", MessCall)
             + bugle("16:00:00", Rest) + bugle("16:00:05", MessCall)
-            // Set back to 16:00:00: the new time and what follows sound again.
-            + bugle("16:00:00", Rest) + bugle("16:00:05", MessCall)
+            // Set back to 16:00:00: those seconds sounded already and stay quiet.
             + bugle("20:01:30", LightsOut)
             + play("21:01:00", QStringLiteral("/srv/新闻/晚间.mp3")) + bugle("21:01:00", LightsOut)
             + bugle("22:00:00", LightsOut)
@@ -271,7 +272,7 @@ private slots:
             << QTime(23, 59, 58, 300) << QStringList{"9=00:00:00"} << 1
             << QStringList{"23:59:59 prepare 出操号.mp3"};
         QTest::newRow("nothing in the next three seconds")
-            << QTime(10, 0, 0, 300) << QStringList{"0=10:00:09", "1=6:00:00", "2=10:00:03 "} << 4
+            << QTime(10, 0, 0, 300) << QStringList{"0=10:00:09", "1=6:00:00", "2=10:00:03.0"} << 4
             << QStringList{};
     }
     void prepare_hintsWhatTheComingSecondsOpen()
@@ -304,6 +305,64 @@ private slots:
         QVERIFY(test::sameCommands(sim.player.preparations,
                                    {"10:00:01 prepare /m/first.mp3", "10:00:02 prepare /m/second.mp3"}));
         QCOMPARE(sim.player.commands, play("10:00:03", "/m/third.mp3"));
+    }
+
+    // The wall clock is stepped while corvane runs: at 10:00:20.3 it jumps
+    // by `stepSeconds`, and ticks go on every half second until 10:03:00.
+    // Calls are set at 10:00:05, 10:00:15, 10:00:20 and 10:00:45.
+    void clockStep_eachSecondSoundsOnce_data()
+    {
+        QTest::addColumn<int>("stepSeconds");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList before = bugle("10:00:05", Reveille) + bugle("10:00:15", Drill)
+                                   + bugle("10:00:20", EndOfDrill);
+        QTest::newRow("no step") << 0 << before + bugle("10:00:45", WorkCall);
+        QTest::newRow("back 1 s: 10:00:20 does not sound again")
+            << -1 << before + bugle("10:00:45", WorkCall);
+        QTest::newRow("back 10 s: 10:00:15 and 10:00:20 do not sound again")
+            << -10 << before + bugle("10:00:45", WorkCall);
+        QTest::newRow("back 60 s: the whole minute was matched")
+            << -60 << before + bugle("10:00:45", WorkCall);
+        QTest::newRow("back 61 s: set back on purpose, the seconds sound again")
+            << -61 << before + bugle("10:00:05", Reveille) + bugle("10:00:15", Drill)
+                   + bugle("10:00:20", EndOfDrill) + bugle("10:00:45", WorkCall);
+        QTest::newRow("forward 30 s: 10:00:45 is caught up at 10:00:50")
+            << 30 << before + bugle("10:00:50", WorkCall);
+        QTest::newRow("forward 60 s: still caught up")
+            << 60 << before + bugle("10:01:20", WorkCall);
+        QTest::newRow("forward 90 s: a jump, 10:00:45 is skipped") << 90 << before;
+    }
+    void clockStep_eachSecondSoundsOnce()
+    {
+        QFETCH(int, stepSeconds);
+        QFETCH(QStringList, expected);
+        Simulation sim(at(0, 10, 0, 0, 300));
+        sim.table.setField(0, "10:00:05");
+        sim.table.setField(5, "10:00:15");
+        sim.table.setField(10, "10:00:20");
+        sim.table.setField(15, "10:00:45");
+        sim.runUntil(at(0, 10, 0, 20, 300));
+        sim.clock.advance(stepSeconds * 1000LL);
+        sim.ticker.tickNow();
+        sim.runUntil(at(0, 10, 3, 0));
+        QVERIFY(test::sameCommands(sim.player.commands, expected));
+    }
+
+    void clockSetBackTwice_matchesFromTheLatestSecondOn()
+    {
+        // Two steps back in a row do not lose the high mark: 10:00:20 was
+        // matched, so nothing sounds until the clock passes it.
+        Simulation sim(at(0, 10, 0, 19, 300));
+        sim.table.setField(0, "10:00:18");
+        sim.table.setField(1, "10:00:21");
+        sim.runUntil(at(0, 10, 0, 20, 300));
+        sim.clock.setNow(at(0, 10, 0, 15, 300));
+        sim.ticker.tickNow();
+        sim.runUntil(at(0, 10, 0, 17, 300));
+        sim.clock.setNow(at(0, 10, 0, 12, 300));
+        sim.ticker.tickNow();
+        sim.runUntil(at(0, 10, 0, 22));
+        QVERIFY(test::sameCommands(sim.player.commands, bugle("10:00:21", Reveille)));
     }
 
     void runner_sameTextTwice_runsOnce()

@@ -6,10 +6,13 @@
 #include "confirmation.h"
 #include "images.h"
 #include "manualplay.h"
+#include "notice.h"
 #include "player.h"
+#include "savemessage.h"
 #include "schedulefiles.h"
 #include "systemlayout.h"
 #include "twips.h"
+#include "weekdaylist.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +20,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -53,16 +55,19 @@ const QColor UnusableTimeBase(255, 200, 200);
 } // namespace
 
 system::system(Clock &clock, Player &player, FileDialog &fileDialog, Confirmation &confirmation,
-               std::function<void()> showRecorder, std::function<void()> showAbout, QWidget *parent)
+               Notice &notice, std::function<void()> showRecorder, std::function<void()> showAbout,
+               QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                               | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                               | Qt::WindowCloseButtonHint)
     , Timer1(clock)
     , m_player(player)
     , m_confirmation(confirmation)
+    , m_notice(notice)
     , m_showRecorder(std::move(showRecorder))
     , m_showAbout(std::move(showAbout))
-    , m_runner(m_table, player)
+    , m_schedule(clock, m_table)
+    , m_runner(m_schedule.live(), player)
     , CommonDialog1(fileDialog)
 {
     setWindowIcon(programIcon());
@@ -72,10 +77,15 @@ system::system(Clock &clock, Player &player, FileDialog &fileDialog, Confirmatio
 
     connect(&Timer1, &ClockTicker::tick, this, &system::Timer1_Timer);
     connect(&m_passwordCheck, &PasswordCheck::matched, this, &system::passwordMatched);
+    // Each second's table is decided just before the second is matched; the
+    // window shows what was decided.
+    m_runner.setBeforeEachSecond([this](const QString &second) { m_schedule.secondDue(second); });
+    connect(&m_schedule, &LiveSchedule::editorReplaced, this, [this] {
+        showTable();
+        showEditorWeekday();
+    });
+    connect(&m_schedule, &LiveSchedule::liveWeekdayChanged, this, &system::showLiveWeekday);
 
-    // The date the table belongs to comes from the clock that drives the
-    // schedule, so a test clock decides both.
-    TableWeekday = QString::number(weekdayNumber(clock.now().date()));
     Form_Load();
     Timer1.start();
 }
@@ -157,15 +167,15 @@ void system::createControls()
     Command3->setEnabled(false);
     Command4->setEnabled(false);
 
-    List1 = new QListWidget(client);
+    List1 = new WeekdayList(client);
     List1->setObjectName(QStringLiteral("List1"));
     List1->addItems(systemlayout::weekdayEntries());
     List1->setGeometry(toPixels(systemlayout::list1()));
-    // Moving the selection (by mouse or keys) chooses that weekday, and so
-    // does a click on the entry already selected. A click that moves the
-    // selection loads the same weekday twice, which changes nothing.
-    connect(List1, &QListWidget::currentRowChanged, this, &system::List1_Click);
-    connect(List1, &QListWidget::itemClicked, this, &system::List1_Click);
+    // Only the operator's choice loads a weekday (a click on an entry, also
+    // the one already selected, or the keys on the list), never focus
+    // arriving at the list: the save buttons pass focus on to it as they
+    // disable themselves.
+    connect(List1, &WeekdayList::chosen, this, &system::List1_Click);
 }
 
 void system::createMenu()
@@ -205,17 +215,17 @@ void system::Form_Load()
 {
     ScheduleFiles(QDir::currentPath()).createSetupDir();
     setOuterHeight(systemlayout::CollapsedHeight);
-    // TableWeekday was set from the clock before; the label that held it
-    // out of sight is a plain member here.
+    // Today's weekday comes from the clock that drives the schedule, so a
+    // test clock decides both; LiveSchedule keeps it.
     for (int k = 0; k < ScheduleTable::TimeFieldCount; ++k)
         RichTextBox1[static_cast<size_t>(k)]->setToolTip(systemlayout::timeFieldToolTip());
     setTimesEditable(false);
     StartDir = QDir::currentPath();
     Form_Resize();
-    files().loadDay(m_table, TableWeekday.toInt());
-    showTable();
-    RichTextBox2 = files().readPassword();
-    m_passwordCheck.setStored(RichTextBox2);
+    m_schedule.start(files()); // shows today's table, its entry selected
+    const StoredPassword password = files().readPassword();
+    RichTextBox2 = password.text;
+    m_passwordCheck.setStored(password);
     for (int n = 1; n <= 17; ++n)
         label(n)->setEnabled(false);
     Command1->setEnabled(false);
@@ -227,6 +237,18 @@ void system::showTable()
 {
     for (int k = 0; k < ScheduleTable::FieldCount; ++k)
         setFieldText(k, m_table.field(k));
+}
+
+// The weekday selector shows the editor's weekday selected.
+void system::showEditorWeekday()
+{
+    List1->showRow(systemlayout::entryForWeekday(m_schedule.editorWeekday()));
+}
+
+// The title names the weekday whose table plays.
+void system::showLiveWeekday(int weekday)
+{
+    setWindowTitle(systemlayout::windowTitle(weekday));
 }
 
 void system::setFieldText(int index, const QString &text)
@@ -302,24 +324,39 @@ void system::Command2_Click()
     setOuterHeight(systemlayout::CollapsedHeight);
 }
 
+// Both saves write their fields as one write: all files or none. When it
+// fails the operator is told which file and why, and the panel stays as it
+// was, open with the table as typed and the button enabled, so the save
+// can be pressed again once the cause is gone (or the panel cancelled).
 void system::Command3_Click()
 {
     m_table.fillEmptyFields();
     showTable();
+    const WriteResult saved =
+        files().saveFields(m_table, 0, ScheduleTable::TimeFieldCount - 1, m_schedule.editorWeekday());
+    if (!saved) {
+        m_notice.tell(saveFailedMessage(Command3->text(), saved));
+        return;
+    }
     setOuterHeight(systemlayout::CollapsedHeight);
     setTimesEditable(false);
     Command3->setEnabled(false);
-    files().saveFields(m_table, 0, ScheduleTable::TimeFieldCount - 1, TableWeekday.toInt());
+    m_schedule.timesSaved();
 }
 
 void system::Command4_Click()
 {
     m_table.fillEmptyFields();
     showTable();
+    const WriteResult saved = files().saveFields(m_table, ScheduleTable::FirstMusicPath,
+                                                 ScheduleTable::FieldCount - 1, m_schedule.editorWeekday());
+    if (!saved) {
+        m_notice.tell(saveFailedMessage(Command4->text(), saved));
+        return;
+    }
     Command4->setEnabled(false);
     setOuterHeight(systemlayout::CollapsedHeight);
-    files().saveFields(m_table, ScheduleTable::FirstMusicPath, ScheduleTable::FieldCount - 1,
-                       TableWeekday.toInt());
+    m_schedule.pathsSaved();
 }
 
 void system::List1_Click()
@@ -328,11 +365,11 @@ void system::List1_Click()
     if (!item)
         return;
     const int weekday = systemlayout::weekdayForEntry(item->text());
-    if (weekday == 0)
+    if (weekday == 0) {
+        showEditorWeekday();
         return;
-    TableWeekday = QString::number(weekday);
-    files().loadDay(m_table, weekday);
-    showTable();
+    }
+    m_schedule.choose(weekday); // loads it into the editor, shows it, makes it live
 }
 
 // --- Manual mode ---------------------------------------------------------
@@ -436,13 +473,14 @@ void system::applyOuterSize()
     m_frameExtra = frameExtra();
     const int width = twipsToPixels(systemlayout::OuterWidth, logicalDpiX()) - m_frameExtra.width();
     const int height = twipsToPixels(m_outerHeightTwips, logicalDpiY()) - m_frameExtra.height();
-    setFixedWidth(width);
-    resize(width, height);
+    // Fixed in both directions at each of the two heights: a window manager
+    // then offers neither maximising nor a border to drag.
+    setFixedSize(width, height);
     // A resize to the size the window already has sends no event.
     Form_Resize();
 }
 
-// The resize rule: the width is held and the window is centred on its
+// The resize rule: the size is held and the window is centred on its
 // screen after every change of size.
 void system::Form_Resize()
 {
@@ -457,10 +495,8 @@ void system::Form_Resize()
         return;
     }
     const int width = twipsToPixels(systemlayout::OuterWidth, logicalDpiX()) - m_frameExtra.width();
-    if (this->width() != width) {
-        setFixedWidth(width);
-        resize(width, height());
-    }
+    if (this->width() != width)
+        setFixedSize(width, height());
     if (const QScreen *screen = this->screen()) {
         const QRect area = screen->geometry();
         const QRect outer = frameGeometry();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clockticker.h"
+#include "liveschedule.h"
 #include "mediapicker.h"
 #include "passwordcheck.h"
 #include "schedulerunner.h"
@@ -14,7 +15,6 @@
 class QAction;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 
 namespace corvane {
@@ -23,8 +23,10 @@ class ClickLabel;
 class Clock;
 class Confirmation;
 class FileDialog;
+class Notice;
 class Player;
 class ScheduleFiles;
+class WeekdayList;
 
 // The main window: the schedule table of one weekday as 55 one-line fields,
 // the clock, manual play, the editing panel and the menu. It owns the
@@ -33,22 +35,28 @@ class ScheduleFiles;
 // Controls and handlers carry the names operators and maintainers know from
 // the window's layout (Label18 is the clock, Command3 saves the time table),
 // so each control is easy to find. Every field edit writes straight into the
-// table, which is the live schedule the clock matches against.
+// table in the editor; which weekday's table the clock matches against is
+// decided by LiveSchedule, and the window shows what it decides.
 class system : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Runs the start-up sequence ("load") and starts the clock.
+    // Runs the start-up sequence ("load") and starts the clock. `notice`
+    // tells the operator when a save failed.
     system(Clock &clock, Player &player, FileDialog &fileDialog, Confirmation &confirmation,
-           std::function<void()> showRecorder = {}, std::function<void()> showAbout = {},
-           QWidget *parent = nullptr);
+           Notice &notice, std::function<void()> showRecorder = {},
+           std::function<void()> showAbout = {}, QWidget *parent = nullptr);
     ~system() override;
 
+    // The table in the editor: the fields shown.
     const ScheduleTable &table() const { return m_table; }
+    // Which table is live, and which weekday the editor holds.
+    const LiveSchedule &schedule() const { return m_schedule; }
     // The folder the data lies below, captured at load.
     const QString &startDir() const { return StartDir; }
-    // "1" (Sunday) .. "7" (Saturday): the weekday the table in memory belongs to.
-    const QString &tableWeekday() const { return TableWeekday; }
+    // "1" (Sunday) .. "7" (Saturday): the weekday the table in the editor
+    // belongs to, which its saves write.
+    QString tableWeekday() const { return QString::number(m_schedule.editorWeekday()); }
     int outerHeightTwips() const { return m_outerHeightTwips; }
     bool manualUnlocked() const { return m_unlocked; }
     const PasswordCheck &passwordCheck() const { return m_passwordCheck; }
@@ -65,7 +73,7 @@ public:
     QLabel *Label18 = nullptr; // the clock
     QLineEdit *Text1 = nullptr; // the password box
     QPushButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr, *Command4 = nullptr;
-    QListWidget *List1 = nullptr;
+    WeekdayList *List1 = nullptr;
     QAction *setupfhtime = nullptr, *setupmuiscpath = nullptr, *rwav = nullptr, *stoph = nullptr,
             *hachk = nullptr, *about = nullptr, *quit = nullptr;
     ClockTicker Timer1;
@@ -107,6 +115,8 @@ private:
 
     ScheduleFiles files() const;
     void showTable();
+    void showEditorWeekday();
+    void showLiveWeekday(int weekday);
     void setFieldText(int index, const QString &text);
     void setTimesEditable(bool editable);
     void markTimeField(int index);
@@ -117,16 +127,17 @@ private:
 
     Player &m_player;
     Confirmation &m_confirmation;
+    Notice &m_notice;
     std::function<void()> m_showRecorder;
     std::function<void()> m_showAbout;
 
     ScheduleTable m_table;
+    LiveSchedule m_schedule;
     ScheduleRunner m_runner;
     PasswordCheck m_passwordCheck;
     MediaPicker CommonDialog1;
 
     QString StartDir;     // kept out of sight in a label once; a plain member here
-    QString TableWeekday; // likewise
     QString RichTextBox2; // the password
 
     std::array<QLabel *, 29> m_labels{};

@@ -125,11 +125,18 @@ int weekdayForEntry(const QString &entry)
     return (position + 1) % 7 + 1;
 }
 
-QString windowTitle(int weekday)
+int entryForWeekday(int weekday)
 {
     if (weekday < 1 || weekday > 7)
+        return -1;
+    return (weekday + 5) % 7; // Sunday (1) is the last entry
+}
+
+QString windowTitle(int weekday)
+{
+    const int entry = entryForWeekday(weekday);
+    if (entry < 0)
         return {};
-    const int entry = (weekday + 5) % 7; // Sunday (1) is the last entry
     return weekdayEntries().at(entry) + QStringLiteral("放号程序");
 }
 
@@ -150,7 +157,7 @@ QString unusableTimeToolTip()
 
 bool isUsableTimeText(const QString &text)
 {
-    return text == ScheduleTable::placeholder() || isClockText(text);
+    return text == ScheduleTable::placeholder() || !clockTextOfField(text).isEmpty();
 }
 
 } // namespace corvane::systemlayout

@@ -27,6 +27,8 @@ QString commandCaption(int number);
 // (1 = Sunday .. 7 = Saturday) of an entry; 0 for a text that is none.
 QStringList weekdayEntries();
 int weekdayForEntry(const QString &entry);
+// The entry (0 = "星期一" .. 6 = "星期日") of a weekday number; -1 for none.
+int entryForWeekday(int weekday);
 
 // The main window's title for a weekday number: "星期一放号程序" for 2.
 QString windowTitle(int weekday);
@@ -39,8 +41,9 @@ int centredOffset(int screen, int window);
 QString timeFieldToolTip();
 QString unusableTimeToolTip();
 // True when a time field's text can ever sound or is deliberately unset:
-// the placeholder or a valid hh:mm:ss. Anything else (the empty text,
-// 6:30:00, "06:30:00 ") never matches the clock.
+// the placeholder or a valid hh:mm:ss, perhaps followed by spaces or line
+// breaks. Anything else (the empty text, 6:30:00, " 06:30:00") never
+// matches the clock.
 bool isUsableTimeText(const QString &text);
 
 } // namespace corvane::systemlayout

@@ -3,12 +3,15 @@
 // in the current folder), titles and shows it; the main window's "关于"
 // opens the About dialog. A double click on the banner ends the program
 // before any of that.
+#include "blockguard.h"
 #include "clock.h"
 #include "confirmation.h"
 #include "filedialog.h"
 #include "frmabout.h"
 #include "logo.h"
+#include "notice.h"
 #include "player.h"
+#include "scheduletable.h"
 #include "screenmetrics.h"
 #include "system.h"
 
@@ -21,8 +24,10 @@
 #include <QtTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace corvane;
+using corvane::testsupport::BlockGuard;
 
 namespace {
 
@@ -48,6 +53,12 @@ public:
     bool ask(const QString &) override { return false; }
 };
 
+class NoNotice final : public Notice
+{
+public:
+    void tell(const QString &) override {}
+};
+
 // The program's objects, wired as corvane's main() wires them, in a folder
 // of their own.
 struct Program
@@ -59,6 +70,7 @@ struct Program
     SilentPlayer player;
     NoFileDialog fileDialog;
     NoConfirmation confirmation;
+    NoNotice notice;
     std::unique_ptr<corvane::system> window;
     int windowsCreated = 0;
     std::unique_ptr<logo> splash;
@@ -68,7 +80,7 @@ struct Program
         QDir::setCurrent(dir.path());
         splash = std::make_unique<logo>(clock, screen, [this](const QString &caption) {
             ++windowsCreated;
-            window = std::make_unique<corvane::system>(clock, player, fileDialog, confirmation,
+            window = std::make_unique<corvane::system>(clock, player, fileDialog, confirmation, notice,
                                                        std::function<void()>(),
                                                        [this] { frmAbout::open(window.get()); });
             window->setWindowTitle(caption);
@@ -95,6 +107,8 @@ private slots:
     void slideEnds_mainWindowLoadsTitledAndShown();
     void aboutMenu_opensAboutDialogModally();
     void doubleClick_endsProgramBeforeMainWindowLoads();
+    void notARegularFile_startUpCompletes_data();
+    void notARegularFile_startUpCompletes();
 };
 
 void tst_Startup::slideEnds_mainWindowLoadsTitledAndShown()
@@ -154,6 +168,55 @@ void tst_Startup::doubleClick_endsProgramBeforeMainWindowLoads()
     QVERIFY(!program.window);
     QVERIFY(!program.setupExists());
     QVERIFY(QDir(program.dir.path()).isEmpty());
+}
+
+void tst_Startup::notARegularFile_startUpCompletes_data()
+{
+    QTest::addColumn<QString>("name");   // in setup/
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("locked");    // manual mode stays locked
+    QTest::newRow("FIFO as today's field file") << "timer0_4.time" << "fifo" << false;
+    QTest::newRow("FIFO as the password file") << "passwordfile.dat" << "fifo" << true;
+    QTest::newRow("link to a FIFO as a field file") << "timer54_4.time" << "link to fifo" << false;
+    QTest::newRow("link to an endless device as the password file")
+        << "passwordfile.dat" << "link to zero" << true;
+    QTest::newRow("folder as a field file") << "timer44_4.time" << "folder" << false;
+}
+
+void tst_Startup::notARegularFile_startUpCompletes()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, locked);
+    Program program; // a Wednesday: today's files end in _4
+    QVERIFY(QDir(program.dir.path()).mkdir(QStringLiteral("setup")));
+    const QString path = program.dir.filePath(QStringLiteral("setup/") + name);
+    const QString fifo = program.dir.filePath(QStringLiteral("pipe"));
+    if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+    } else if (kind == QLatin1String("link to fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
+        QVERIFY(QFile::link(fifo, path));
+    } else if (kind == QLatin1String("link to zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+        QVERIFY(QDir().mkdir(path));
+    }
+
+    {
+        // A start-up that opened the FIFO would wait for a writer for ever.
+        BlockGuard guard(60);
+        QTRY_VERIFY_WITH_TIMEOUT(program.window != nullptr, 30000);
+    }
+    QVERIFY(program.window->isVisible());
+    for (int k = 0; k < ScheduleTable::FieldCount; ++k)
+        QCOMPARE(program.window->table().field(k), ScheduleTable::placeholder());
+    program.window->hachk->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(program.window->manualUnlocked(), !locked);
+    // The start-up left what it found alone.
+    QCOMPARE(QFileInfo(path).isSymLink(), kind.startsWith(QLatin1String("link")));
+    QCOMPARE(QFileInfo(path).isDir(), kind == QLatin1String("folder"));
 }
 
 QTEST_MAIN(tst_Startup)

@@ -1,8 +1,9 @@
 #include "tonefile.h"
 
+#include "filewriter.h"
+
 #include <QFile>
 #include <QProcess>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -68,11 +69,7 @@ bool writeWav(const QString &path, const std::vector<float> &mono, int sampleRat
         for (int c = 0; c < channels; ++c)
             put16(quint16(v));
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
+    return bool(writeFile(path, bytes));
 }
 
 bool writeToneWav(const QString &path, const QList<ToneSegment> &segments, int sampleRate,

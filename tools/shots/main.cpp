@@ -1,13 +1,15 @@
 // corvane_shots OUT_DIR: pictures of the start-up banner halfway through its
 // slide and of the About dialog (with the message of its system information
 // button), taken on the current display. Run by tools/screenshots.sh under a
-// private Xvfb.
+// private Xvfb with a window manager.
 #include "clock.h"
+#include "filewriter.h"
 #include "frmabout.h"
 #include "logo.h"
 #include "primaryscreen.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -33,8 +35,14 @@ void settle(int ms = 400)
 
 bool save(const QPixmap &pixmap, const QString &path)
 {
-    if (pixmap.isNull() || !pixmap.save(path)) {
-        std::fprintf(stderr, "corvane_shots: could not write %s\n", qPrintable(path));
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (pixmap.isNull() || !buffer.open(QIODevice::WriteOnly) || !pixmap.save(&buffer, "PNG")) {
+        std::fprintf(stderr, "corvane_shots: could not make %s\n", qPrintable(path));
+        return false;
+    }
+    if (const WriteResult written = writeFile(path, png); !written) {
+        std::fprintf(stderr, "corvane_shots: %s\n", qPrintable(written.message()));
         return false;
     }
     std::printf("corvane_shots: %s (%dx%d)\n", qPrintable(path), pixmap.width(), pixmap.height());
@@ -66,7 +74,8 @@ bool shootAbout(const QString &outDir)
     dialog.show();
     settle();
     QScreen *qscreen = QGuiApplication::primaryScreen();
-    const QRect frame = dialog.geometry();
+    // With its frame and title bar, as the window manager draws them.
+    const QRect frame = dialog.frameGeometry();
     bool ok = save(qscreen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()),
                    outDir + QStringLiteral("/about.png"));
 
@@ -79,7 +88,8 @@ bool shootAbout(const QString &outDir)
             ok = false;
             return;
         }
-        ok = save(qscreen->grabWindow(0, box->x(), box->y(), box->width(), box->height()),
+        const QRect boxFrame = box->frameGeometry();
+        ok = save(qscreen->grabWindow(0, boxFrame.x(), boxFrame.y(), boxFrame.width(), boxFrame.height()),
                   outDir + QStringLiteral("/about-sysinfo-message.png"))
             && ok;
         box->button(QMessageBox::Ok)->click();

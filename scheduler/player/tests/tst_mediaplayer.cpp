@@ -267,6 +267,8 @@ void TestMediaPlayer::open_playlistPlaysEntriesInOrder_data()
         << QByteArray("#EXTM3U\ntone500.wav\ntone1000.wav\n") << 0;
     QTest::newRow("missing entry between is skipped")
         << QByteArray("tone500.wav\nnot-there.mp3\ntone1000.wav\n") << 1;
+    QTest::newRow("missing entry in another letter case is found")
+        << QByteArray("TONE500.WAV\ntone1000.wav\n") << 0;
     QTest::newRow("unplayable entry between is skipped")
         << QByteArray("tone500.wav\ntext.mp3\ntone1000.wav\n") << 1;
     QTest::newRow("UTF-8 BOM, CR LF, absolute second entry")
@@ -281,6 +283,7 @@ void TestMediaPlayer::open_playlistPlaysEntriesInOrder()
     QVERIFY(writeText(path("list.m3u"), playlist));
     QSignalSpy started(m_player.get(), &MediaPlayer::entryStarted);
     QSignalSpy failed(m_player.get(), &MediaPlayer::entryFailed);
+    QSignalSpy missing(m_player.get(), &MediaPlayer::entryMissing);
     QSignalSpy finished(m_player.get(), &MediaPlayer::finished);
 
     const qsizetype mark = m_capture->frameNow();
@@ -295,9 +298,11 @@ void TestMediaPlayer::open_playlistPlaysEntriesInOrder()
     QVERIFY(toneLevelDb(during, 500.0, m_capture->sampleRate()) < kToneDb);
 
     QVERIFY(waitFinished(finished));
-    QCOMPARE(failed.count(), skipped);
+    QCOMPARE(failed.count() + missing.count(), skipped);
     QStringList failedEntries;
     for (const auto &args : failed)
+        failedEntries << args.at(0).toString();
+    for (const auto &args : missing)
         failedEntries << args.at(0).toString();
     QStringList played;
     for (const auto &args : started) {
@@ -449,24 +454,32 @@ void TestMediaPlayer::open_failure_leavesSilenceAndNextOpenPlays_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("bare");
-    QTest::newRow("missing file") << "no-such-call.mp3" << false;
-    QTest::newRow("placeholder name") << QStringLiteral("未设定") << true;
-    QTest::newRow("empty name") << QString() << true;
-    QTest::newRow("text named .mp3") << "text.mp3" << false;
-    QTest::newRow("ID3 header without audio") << "id3only.mp3" << false;
-    QTest::newRow("empty WAV") << "empty.wav" << false;
-    QTest::newRow("folder named .mp3") << "folder.mp3" << false;
-    QTest::newRow("playlist of missing entries") << "allmissing.m3u" << false;
-    QTest::newRow("playlist without entries") << "empty.m3u" << false;
-    QTest::newRow("missing playlist") << "gone.m3u" << false;
+    // How it is reported: "missing" (entryMissing, no such file after path
+    // resolution) or "failed" (entryFailed, there but not playable), and
+    // how many times.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("reports");
+    QTest::newRow("missing file") << "no-such-call.mp3" << false << "missing" << 1;
+    QTest::newRow("placeholder name") << QStringLiteral("未设定") << true << "missing" << 1;
+    QTest::newRow("empty name") << QString() << true << "failed" << 1;
+    QTest::newRow("text named .mp3") << "text.mp3" << false << "failed" << 1;
+    QTest::newRow("ID3 header without audio") << "id3only.mp3" << false << "failed" << 1;
+    QTest::newRow("empty WAV") << "empty.wav" << false << "failed" << 1;
+    QTest::newRow("folder named .mp3") << "folder.mp3" << false << "failed" << 1;
+    QTest::newRow("playlist of missing entries") << "allmissing.m3u" << false << "missing" << 2;
+    QTest::newRow("playlist without entries") << "empty.m3u" << false << "failed" << 1;
+    QTest::newRow("missing playlist") << "gone.m3u" << false << "missing" << 1;
 }
 
 void TestMediaPlayer::open_failure_leavesSilenceAndNextOpenPlays()
 {
     QFETCH(QString, name);
     QFETCH(bool, bare);
+    QFETCH(QString, kind);
+    QFETCH(int, reports);
     QVERIFY(QDir::setCurrent(m_dir.path()));
     QSignalSpy failed(m_player.get(), &MediaPlayer::entryFailed);
+    QSignalSpy missing(m_player.get(), &MediaPlayer::entryMissing);
     QSignalSpy finished(m_player.get(), &MediaPlayer::finished);
 
     // Something plays when the failing open comes, as with the matcher's
@@ -476,10 +489,19 @@ void TestMediaPlayer::open_failure_leavesSilenceAndNextOpenPlays()
     QVERIFY(hear(600.0, mark) >= 0);
 
     m_player->stop();
+    failed.clear();
+    missing.clear();
+    QSignalSpy sounding(m_player.get(), &MediaPlayer::entrySounding);
     const qsizetype stopAt = m_capture->frameNow();
     m_player->open(bare ? name : path(name));
     QVERIFY2(waitFinished(finished), "the failed open never came to an end");
-    QVERIFY(!failed.isEmpty());
+    QCOMPARE((kind == QLatin1String("missing") ? missing : failed).count(), reports);
+    QCOMPARE((kind == QLatin1String("missing") ? failed : missing).count(), 0);
+    if (kind == QLatin1String("missing") && reports == 1) {
+        // Named by where the file was looked for.
+        QCOMPARE(missing.at(0).at(0).toString(), m_dir.filePath(name));
+    }
+    QVERIFY(sounding.isEmpty());
     QVERIFY(m_player->currentEntry().isEmpty());
     // Silence from shortly after the stop until well after the failure.
     QVERIFY(m_capture->waitForMs(300));

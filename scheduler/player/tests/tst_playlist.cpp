@@ -21,6 +21,9 @@ private slots:
     void read_resolvesAgainstPlaylistFolder();
     void read_missingFileReportsFailure();
     void read_gbkFixtureWithChineseNames();
+    void read_migratedGbkPlaylistFindsDriveFoldersIgnoringCase();
+    void lines_numberedAsInTheFile_data();
+    void lines_numberedAsInTheFile();
     void playlistName_data();
     void playlistName();
 };
@@ -57,13 +60,17 @@ void TestPlaylist::parse_entries_data()
     QTest::newRow("empty file gives no entries") << QByteArray() << QStringList{};
     QTest::newRow("hash inside a name is part of it")
         << QByteArray("track#1.mp3\n") << QStringList{f + "/track#1.mp3"};
+    QTest::newRow("drive paths count from the data folder, any case of the letter")
+        << QByteArray("D:\\music\\a.mp3\nd:\\b.mp3\n") << QStringList{"/data/D/music/a.mp3", "/data/D/b.mp3"};
+    QTest::newRow("network paths are kept as written")
+        << QByteArray("\\\\server\\share\\a.mp3\n") << QStringList{"\\\\server\\share\\a.mp3"};
 }
 
 void TestPlaylist::parse_entries()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, expected);
-    QCOMPARE(parsePlaylist(bytes, QStringLiteral("/music/list")), expected);
+    QCOMPARE(parsePlaylist(bytes, QStringLiteral("/music/list"), QStringLiteral("/data")), expected);
 }
 
 void TestPlaylist::decode_picksUtf8OrGbk_data()
@@ -75,6 +82,17 @@ void TestPlaylist::decode_picksUtf8OrGbk_data()
     QTest::newRow("UTF-8 with BOM") << (QByteArray("\xEF\xBB\xBF") + text.toUtf8()) << text;
     QTest::newRow("GBK") << gbk::encode(text) << text;
     QTest::newRow("plain ASCII") << QByteArray("a.mp3\n") << QStringLiteral("a.mp3\n");
+    // Notepad's "Unicode" and "Unicode big endian".
+    QByteArray le("\xFF\xFE");
+    QByteArray be("\xFE\xFF");
+    for (QChar c : text) {
+        le += char(c.unicode() & 0xff);
+        le += char(c.unicode() >> 8);
+        be += char(c.unicode() >> 8);
+        be += char(c.unicode() & 0xff);
+    }
+    QTest::newRow("UTF-16 little endian with BOM") << le << text;
+    QTest::newRow("UTF-16 big endian with BOM") << be << text;
 }
 
 void TestPlaylist::decode_picksUtf8OrGbk()
@@ -124,6 +142,63 @@ void TestPlaylist::read_gbkFixtureWithChineseNames()
     const QString folder = QFileInfo(path).absolutePath();
     QCOMPARE(entries, (QStringList{folder + QStringLiteral("/新闻/早间新闻.mp3"),
                                    folder + QStringLiteral("/军歌.wav")}));
+}
+
+void TestPlaylist::read_migratedGbkPlaylistFindsDriveFoldersIgnoringCase()
+{
+    // A playlist from the old PC: GBK, CR LF, drive paths, and names whose
+    // letter case differs from the files copied over.
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    for (const QString &name : {QStringLiteral("D/音乐/March.mid"), QStringLiteral("D/新闻/早间新闻.MP3"),
+                                QStringLiteral("lists/本地.wav")}) {
+        QVERIFY(QDir().mkpath(QFileInfo(data.filePath(name)).absolutePath()));
+        QFile f(data.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const QString path = data.filePath(QStringLiteral("lists/今天.m3u"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(gbk::encode(QStringLiteral("#EXTM3U\r\nD:\\音乐\\march.MID\r\nd:\\新闻\\早间新闻.mp3\r\n"
+                                          "本地.WAV\r\nD:\\音乐\\没有.mp3\r\n")));
+    file.close();
+
+    bool ok = false;
+    const QStringList entries = readPlaylist(path, &ok, data.path());
+    QVERIFY(ok);
+    QCOMPARE(entries, (QStringList{data.filePath(QStringLiteral("D/音乐/March.mid")),
+                                   data.filePath(QStringLiteral("D/新闻/早间新闻.MP3")),
+                                   data.filePath(QStringLiteral("lists/本地.wav")),
+                                   data.filePath(QStringLiteral("D/音乐/没有.mp3"))}));
+}
+
+void TestPlaylist::lines_numberedAsInTheFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("LF") << QByteArray("#EXTM3U\na.mp3\n\nb.mp3\n") << QList<int>{2, 4} << QStringList{"a.mp3", "b.mp3"};
+    QTest::newRow("CR LF is one line end")
+        << QByteArray("#EXTM3U\r\na.mp3\r\n\r\nb.mp3\r\n") << QList<int>{2, 4} << QStringList{"a.mp3", "b.mp3"};
+    QTest::newRow("lone CR") << QByteArray("a.mp3\r\rb.mp3") << QList<int>{1, 3} << QStringList{"a.mp3", "b.mp3"};
+    QTest::newRow("LF CR is two line ends") << QByteArray("a.mp3\n\rb.mp3") << QList<int>{1, 3} << QStringList{"a.mp3", "b.mp3"};
+    QTest::newRow("text kept as written, trimmed")
+        << QByteArray("  D:\\音乐\\A.mp3 \n") << QList<int>{1} << QStringList{"D:\\音乐\\A.mp3"};
+}
+
+void TestPlaylist::lines_numberedAsInTheFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<int>, numbers);
+    QFETCH(QStringList, texts);
+    QList<int> gotNumbers;
+    QStringList gotTexts;
+    for (const PlaylistLine &line : playlistLines(bytes)) {
+        gotNumbers << line.number;
+        gotTexts << line.text;
+    }
+    QCOMPARE(gotNumbers, numbers);
+    QCOMPARE(gotTexts, texts);
 }
 
 void TestPlaylist::playlistName_data()

@@ -133,14 +133,14 @@ void TestStandby::open_startsTheReadyStandby()
     QSignalSpy started(m_player.get(), &MediaPlayer::entryStarted);
     QSignalSpy sounding(m_player.get(), &MediaPlayer::entrySounding);
     m_player->prepare(file("call.mp3"));
-    QCOMPARE(m_platform->log, QStringList{"1 load " + file("call.mp3") + " paused"});
+    QTRY_COMPARE(m_platform->log, QStringList{"1 load " + file("call.mp3") + " paused"});
     QVERIFY(m_player->preparedEntry().isEmpty());
     emit m_platform->backends[0]->ready();
     QCOMPARE(m_player->preparedEntry(), file("call.mp3"));
 
     m_player->stop();
     m_player->open(file("call.mp3"));
-    QCOMPARE(m_platform->log.mid(1), QStringList{"1 start"});
+    QTRY_COMPARE(m_platform->log.mid(1), QStringList{"1 start"});
     QCOMPARE(m_platform->backends.size(), 1);
     QCOMPARE(started.count(), 1);
     QVERIFY(m_player->preparedEntry().isEmpty());
@@ -184,6 +184,7 @@ void TestStandby::open_playsTheOrdinaryWayWhenTheStandbyCannotServe()
 
     const QString call = file("call.mp3");
     m_player->prepare(call);
+    QTRY_COMPARE(m_platform->backends.size(), 1);
     QPointer<FakeBackend> standby = m_platform->backends.at(0);
     if (disturbance != Disturbance::NotReadyYet)
         emit standby->ready();
@@ -210,10 +211,13 @@ void TestStandby::open_playsTheOrdinaryWayWhenTheStandbyCannotServe()
 
     m_player->stop();
     m_player->open(opened);
-    if (disturbance == Disturbance::FileReplaced)
-        emit standby->stale();
-    if (disturbance == Disturbance::FailedAtStart)
-        emit standby->failed(QStringLiteral("Connection terminated"));
+    if (disturbance == Disturbance::FileReplaced || disturbance == Disturbance::FailedAtStart) {
+        QTRY_COMPARE(logOf(1).last(), QStringLiteral("start"));
+        if (disturbance == Disturbance::FileReplaced)
+            emit standby->stale();
+        else
+            emit standby->failed(QStringLiteral("Connection terminated"));
+    }
 
     // The opened file is loaded by a backend of its own and told to play.
     QTRY_COMPARE(m_platform->backends.size(), 2);
@@ -237,8 +241,10 @@ void TestStandby::open_preparedThenOrdinaryFailure_isReportedOnce()
     QSignalSpy failed(m_player.get(), &MediaPlayer::entryFailed);
     QSignalSpy finished(m_player.get(), &MediaPlayer::finished);
     m_player->prepare(file("call.mp3"));
+    QTRY_COMPARE(m_platform->backends.size(), 1);
     emit m_platform->backends.at(0)->ready();
     m_player->open(file("call.mp3"));
+    QTRY_COMPARE(logOf(1).last(), QStringLiteral("start"));
     emit m_platform->backends.at(0)->failed(QStringLiteral("Connection terminated"));
     QTRY_COMPARE(m_platform->backends.size(), 2);
     emit m_platform->backends.at(1)->failed(QStringLiteral("invalid media"));
@@ -252,13 +258,15 @@ void TestStandby::prepare_sameFileAgainKeepsOneStandby_anotherReplacesIt()
 {
     m_player->prepare(file("a.mp3"));
     m_player->prepare(file("a.mp3"));
+    QTRY_COMPARE(m_platform->backends.size(), 1);
     emit m_platform->backends.at(0)->ready();
     m_player->prepare(file("a.mp3"));
+    QTest::qWait(20);
     QCOMPARE(m_platform->backends.size(), 1);
     QCOMPARE(m_player->preparedEntry(), file("a.mp3"));
 
     m_player->prepare(file("b.mp3"));
-    QCOMPARE(m_platform->log, (QStringList{"1 load " + file("a.mp3") + " paused", "1 retire",
+    QTRY_COMPARE(m_platform->log, (QStringList{"1 load " + file("a.mp3") + " paused", "1 retire",
                                            "2 load " + file("b.mp3") + " paused"}));
     QVERIFY(m_player->preparedEntry().isEmpty());
 
@@ -266,7 +274,9 @@ void TestStandby::prepare_sameFileAgainKeepsOneStandby_anotherReplacesIt()
     QDir::setCurrent(m_dir.path());
     emit m_platform->backends.at(1)->ready();
     m_player->prepare(QStringLiteral("b.mp3"));
+    QTest::qWait(20);
     QCOMPARE(m_platform->backends.size(), 2);
+    QCOMPARE(m_player->preparedEntry(), file("b.mp3"));
 }
 
 void TestStandby::prepare_remoteOrEmpty_preparesNothing()
@@ -281,6 +291,7 @@ void TestStandby::standby_unusedIsDropped_hintsKeepItAlive()
 {
     m_player->setStandbyLifetime(std::chrono::milliseconds(300));
     m_player->prepare(file("a.mp3"));
+    QTRY_COMPARE(m_platform->backends.size(), 1);
     emit m_platform->backends.at(0)->ready();
     // Hints every 100 ms keep it well past its lifetime.
     for (int i = 0; i < 6; ++i) {
@@ -292,19 +303,21 @@ void TestStandby::standby_unusedIsDropped_hintsKeepItAlive()
     QTRY_COMPARE_WITH_TIMEOUT(logOf(1).last(), QStringLiteral("retire"), 5000);
     QVERIFY(m_player->preparedEntry().isEmpty());
     m_player->open(file("a.mp3"));
-    QCOMPARE(logOf(2), QStringList{"load " + file("a.mp3") + " at once"});
+    QTRY_COMPARE(logOf(2), QStringList{"load " + file("a.mp3") + " at once"});
 }
 
 void TestStandby::stop_leavesTheStandbyForItsCall()
 {
     m_player->prepare(file("call.mp3"));
+    QTRY_COMPARE(m_platform->backends.size(), 1);
     emit m_platform->backends.at(0)->ready();
     m_player->open(file("music.mp3")); // manual play of something else
+    QTRY_COMPARE(m_platform->backends.size(), 2);
     m_player->stop();
     QCOMPARE(logOf(2), (QStringList{"load " + file("music.mp3") + " at once", "retire"}));
     m_player->stop();
     m_player->open(file("call.mp3"));
-    QCOMPARE(logOf(1), (QStringList{"load " + file("call.mp3") + " paused", "start"}));
+    QTRY_COMPARE(logOf(1), (QStringList{"load " + file("call.mp3") + " paused", "start"}));
 }
 
 void TestStandby::playlist_preparesItsFirstEntry()

@@ -2,6 +2,7 @@
 
 #include "confirmation.h"
 #include "filedialog.h"
+#include "notice.h"
 #include "player.h"
 
 #include <QList>
@@ -40,6 +41,14 @@ public:
     QStringList titles;
     QStringList filterNames;
     QStringList lastPatterns;
+};
+
+// Records every message it was given.
+class FakeNotice final : public Notice
+{
+public:
+    void tell(const QString &message) override { messages << message; }
+    QStringList messages;
 };
 
 class FakeConfirmation final : public Confirmation

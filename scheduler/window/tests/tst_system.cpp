@@ -3,10 +3,12 @@
 #include "fakes.h"
 #include "fieldfile.h"
 #include "messageboxconfirmation.h"
+#include "messageboxnotice.h"
 #include "passwordcheck.h"
 #include "schedulefiles.h"
 #include "system.h"
 #include "systemlayout.h"
+#include "weekdaylist.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,10 +21,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 using namespace corvane;
@@ -47,7 +51,7 @@ struct Fixture
     void start()
     {
         window = std::make_unique<corvane::system>(
-            clock, player, fileDialog, confirmation, [this] { ++recorderShown; },
+            clock, player, fileDialog, confirmation, notice, [this] { ++recorderShown; },
             [this] { ++aboutShown; });
     }
     ScheduleFiles files() const { return ScheduleFiles(dir.path()); }
@@ -74,6 +78,7 @@ struct Fixture
     FakePlayer player;
     FakeFileDialog fileDialog;
     FakeConfirmation confirmation;
+    FakeNotice notice;
     int recorderShown = 0;
     int aboutShown = 0;
     std::unique_ptr<corvane::system> window;
@@ -84,6 +89,15 @@ void writeField(const QString &startDir, int index, int weekday, const QString &
     QVERIFY(QDir(startDir).mkpath(QStringLiteral("setup")));
     QVERIFY2(FieldFile::save(ScheduleFiles(startDir).fieldPath(index, weekday), text),
              "the field file could not be written");
+}
+
+// The operator's choice of an entry: scrolled into view and clicked.
+void chooseEntry(corvane::system &window, int row)
+{
+    QListWidgetItem *item = window.List1->item(row);
+    window.List1->scrollToItem(item);
+    QTest::mouseClick(window.List1->viewport(), Qt::LeftButton, {},
+                      window.List1->visualItemRect(item).center());
 }
 
 QStringList fieldFileNames(int first, int last, int weekday)
@@ -114,7 +128,15 @@ private slots:
     void panelStates();
     void saveTimeTable_ofAnotherWeekday_writesItsTimeFieldsOnly();
     void saveMusicTable_fillsEmptyTimesInMemoryOnly();
+    void saveFailure_toldOnce_panelStaysOpen_retrySaves_data();
+    void saveFailure_toldOnce_panelStaysOpen_retrySaves();
+    void saveFailure_realMessageBox_titledAndWarning();
     void weekdaySelector_mixesWeekdaysAndSwitchesLiveTable();
+    void weekdaySelector_showsTodaySelected_loadsOnlyOnAChoice();
+    void weekdaySelector_showsOneWholeEntry();
+    void midnight_windowShowsTheNewDay();
+    void midnight_unsavedEditsStayForTheirDay();
+    void timeWithLineBreak_soundsAndIsSavedAsRead();
     void edits_inForceForMatcher_data();
     void edits_inForceForMatcher();
     void clockChange_matchesOncePerSecond();
@@ -178,12 +200,12 @@ void tst_System::tableWeekday_isTodaysNumber()
     QFETCH(QString, weekday);
     Fixture f(QDateTime(today, QTime(23, 59, 0)));
     QCOMPARE(f.window->tableWeekday(), weekday);
-    // Midnight does not reload anything: the weekday stays.
+    // At midnight the next day's table takes over, and its weekday.
     f.tickAt(QTime(23, 59, 59));
     f.clock.advance(2000);
     f.window->Timer1.tickNow();
     QCOMPARE(f.window->Label18->text(), QStringLiteral("00:00:01"));
-    QCOMPARE(f.window->tableWeekday(), weekday);
+    QCOMPARE(f.window->tableWeekday(), QString::number(weekday.toInt() % 7 + 1));
 }
 
 void tst_System::startUp_loadsTodaysTableAndPassword()
@@ -295,15 +317,18 @@ void tst_System::resize_holdsWidthAndCentres()
     };
     checkCentred(277);
 
-    // A size asked for by hand (a dragged border) is an inner size; the
-    // height is taken, the width is not.
-    const int frameHeight = f.window->frameGeometry().height() - f.window->height();
-    f.window->move(3, 5);
+    // A size asked for by hand (a dragged border) changes nothing: both
+    // width and height are fixed at each of the window's two sizes.
     f.window->resize(500, 400);
-    checkCentred(400 + frameHeight);
+    checkCentred(277);
+    QCOMPARE(f.window->minimumSize(), f.window->maximumSize());
+
+    // A window moved by hand is centred again at its next change of size.
+    f.window->move(3, 5);
 
     f.window->setupmuiscpath->trigger();
     checkCentred(503);
+    QCOMPARE(f.window->minimumSize(), f.window->maximumSize());
     f.window->Command2->click();
     checkCentred(277);
 }
@@ -366,7 +391,7 @@ void tst_System::saveTimeTable_ofAnotherWeekday_writesItsTimeFieldsOnly()
 {
     Fixture f; // Monday
     f.window->show();
-    f.window->List1->setCurrentRow(2); // 星期三
+    chooseEntry(*f.window, 2); // 星期三
     QCOMPARE(f.window->tableWeekday(), QStringLiteral("4"));
     f.window->setupfhtime->trigger();
     f.typeInto(0, QStringLiteral("06:30:00"));
@@ -404,6 +429,101 @@ void tst_System::saveMusicTable_fillsEmptyTimesInMemoryOnly()
     QCOMPARE(FieldFile::load(f.setupPath("timer50_2.time")), std::optional<QString>("/news/n.mp3"));
 }
 
+void tst_System::saveFailure_toldOnce_panelStaysOpen_retrySaves_data()
+{
+    QTest::addColumn<bool>("timeTable");
+    QTest::addColumn<int>("typedField");
+    QTest::addColumn<int>("blockedField");
+    QTest::newRow("存储时间表") << true << 3 << 30;
+    QTest::newRow("存储音乐表") << false << 47 << 52;
+}
+
+void tst_System::saveFailure_toldOnce_panelStaysOpen_retrySaves()
+{
+    QFETCH(bool, timeTable);
+    QFETCH(int, typedField);
+    QFETCH(int, blockedField);
+    Fixture f; // Monday
+    f.window->show();
+    // A folder where one of the files goes: that file cannot be written,
+    // so none of the others may be either.
+    const QString blocked = f.setupPath(QStringLiteral("timer%1_2.time").arg(blockedField));
+    QVERIFY(QDir().mkdir(blocked));
+    QPushButton *save = timeTable ? f.window->Command3 : f.window->Command4;
+    if (timeTable)
+        f.window->setupfhtime->trigger();
+    else
+        f.window->setupmuiscpath->trigger();
+    f.typeInto(typedField, QStringLiteral("06:45:00"));
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(f.notice.messages.size(), 1);
+    const QString message = f.notice.messages.constFirst();
+    QVERIFY2(message.contains(save->text()), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(blocked)), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("not a regular file but a folder")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("磁盘上的文件都没有改动")), qPrintable(message));
+    QVERIFY(f.setupFiles().isEmpty());
+    // Nothing typed is lost and the panel is as it was: the operator can
+    // press the button again.
+    QCOMPARE(f.window->table().field(typedField), QStringLiteral("06:45:00"));
+    QCOMPARE(f.field(typedField)->text(), QStringLiteral("06:45:00"));
+    QCOMPARE(f.window->outerHeightTwips(), systemlayout::ExpandedHeight);
+    QVERIFY(save->isEnabled());
+    QCOMPARE(f.window->table().timesEditable(), timeTable);
+
+    QVERIFY(QDir().rmdir(blocked));
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(f.notice.messages.size(), 1);
+    QCOMPARE(f.setupFiles(), timeTable ? fieldFileNames(0, 44, 2) : fieldFileNames(45, 54, 2));
+    QCOMPARE(FieldFile::load(f.setupPath(QStringLiteral("timer%1_2.time").arg(typedField))),
+             std::optional<QString>(QStringLiteral("06:45:00")));
+    QCOMPARE(f.window->outerHeightTwips(), systemlayout::CollapsedHeight);
+    QVERIFY(!save->isEnabled());
+    QVERIFY(!f.window->table().timesEditable());
+}
+
+void tst_System::saveFailure_realMessageBox_titledAndWarning()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir::setCurrent(dir.path()));
+    VirtualClock clock(Monday8);
+    FakePlayer player;
+    FakeFileDialog fileDialog;
+    FakeConfirmation confirmation;
+    MessageBoxNotice notice;
+    corvane::system window(clock, player, fileDialog, confirmation, notice);
+    window.show();
+    QVERIFY(QDir().mkdir(dir.path() + QStringLiteral("/setup/timer50_2.time")));
+    window.setupmuiscpath->trigger();
+
+    int boxes = 0;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    std::function<void()> answer = [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(10, this, answer);
+            return;
+        }
+        ++boxes;
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        box->button(QMessageBox::Ok)->click();
+    };
+    QTimer::singleShot(0, this, answer);
+    QTest::mouseClick(window.Command4, Qt::LeftButton); // returns once the box is closed
+    QCOMPARE(boxes, 1);
+    QCOMPARE(title, QStringLiteral("Corvane"));
+    QCOMPARE(icon, QMessageBox::Warning);
+    QVERIFY2(text.startsWith(QStringLiteral("“存储音乐表”没有成功。")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("timer50_2.time")), qPrintable(text));
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(window.Command4->isEnabled());
+}
+
 void tst_System::weekdaySelector_mixesWeekdaysAndSwitchesLiveTable()
 {
     Fixture f(Monday8, false);
@@ -415,9 +535,9 @@ void tst_System::weekdaySelector_mixesWeekdaysAndSwitchesLiveTable()
     f.start();
     f.window->show();
 
-    QTest::mouseClick(f.window->List1->viewport(), Qt::LeftButton, {},
-                      f.window->List1->visualItemRect(f.window->List1->item(1)).center()); // 星期二
+    chooseEntry(*f.window, 1); // 星期二
     QCOMPARE(f.window->tableWeekday(), QStringLiteral("3"));
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("星期二放号程序")); // what plays now
     QCOMPARE(f.field(0)->text(), QStringLiteral("08:00:06"));
     QCOMPARE(f.field(1)->text(), QStringLiteral("09:00:10")); // Tuesday has no file: Monday's stays
     QCOMPARE(f.field(45)->text(), QStringLiteral("/monday.mp3"));
@@ -437,10 +557,156 @@ void tst_System::weekdaySelector_mixesWeekdaysAndSwitchesLiveTable()
     // to the files again.
     f.window->setupfhtime->trigger();
     f.typeInto(0, QStringLiteral("09:09:09"));
-    QTest::mouseClick(f.window->List1->viewport(), Qt::LeftButton, {},
-                      f.window->List1->visualItemRect(f.window->List1->item(0)).center());
+    chooseEntry(*f.window, 0);
     QCOMPARE(f.window->tableWeekday(), QStringLiteral("2"));
     QCOMPARE(f.window->table().field(0), QStringLiteral("08:00:05"));
+
+    // And so does Enter on it.
+    f.typeInto(0, QStringLiteral("09:09:09"));
+    f.window->List1->setFocus();
+    QTest::keyClick(f.window->List1, Qt::Key_Return);
+    QCOMPARE(f.window->table().field(0), QStringLiteral("08:00:05"));
+}
+
+void tst_System::weekdaySelector_showsTodaySelected_loadsOnlyOnAChoice()
+{
+    Fixture f(QDateTime(QDate(2026, 12, 16), QTime(8, 0)), false); // a Wednesday
+    writeField(f.dir.path(), 0, 4, QStringLiteral("06:00:00"));
+    writeField(f.dir.path(), 0, 5, QStringLiteral("07:00:00"));
+    f.start();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QCOMPARE(f.window->List1->currentRow(), 2);
+    QVERIFY(f.window->List1->item(2)->isSelected());
+    QCOMPARE(f.window->List1->selectedItems().size(), 1);
+
+    // Nothing but a choice reads the files again: focus arriving, the
+    // current entry set from outside.
+    writeField(f.dir.path(), 0, 4, QStringLiteral("06:30:00"));
+    f.window->setupmuiscpath->trigger();
+    f.window->List1->setFocus();
+    f.window->List1->setCurrentRow(3);
+    QCOMPARE(f.field(0)->text(), QStringLiteral("06:00:00"));
+    QCOMPARE(f.window->tableWeekday(), QStringLiteral("4"));
+
+    // A key on the list is a choice: the next entry, Thursday.
+    f.window->List1->setCurrentRow(2);
+    QTest::keyClick(f.window->List1, Qt::Key_Down);
+    QCOMPARE(f.window->tableWeekday(), QStringLiteral("5"));
+    QCOMPARE(f.field(0)->text(), QStringLiteral("07:00:00"));
+    QCOMPARE(f.window->List1->selectedItems(), QList<QListWidgetItem *>{f.window->List1->item(3)});
+}
+
+// The list's height is fixed by the layout: it shows exactly one entry,
+// whole, wherever it is scrolled to.
+void tst_System::weekdaySelector_showsOneWholeEntry()
+{
+    Fixture f;
+    f.window->show();
+    f.window->setupfhtime->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    WeekdayList *list = f.window->List1;
+    QCOMPARE(list->geometry().size(), QSize(97, 26));
+    const QRect inside = list->viewport()->rect();
+    QVERIFY(inside.height() >= QFontMetrics(list->font()).height());
+    auto visibleRows = [&] {
+        QList<int> rows;
+        for (int r = 0; r < list->count(); ++r) {
+            const QRect rect = list->visualItemRect(list->item(r));
+            if (rect.intersects(inside)) {
+                rows << r;
+                // Whole: from the top of the inside to its bottom.
+                if (rect.top() != inside.top() || rect.bottom() != inside.bottom())
+                    qWarning() << "entry" << r << "at" << rect << "in" << inside;
+                if (rect.top() != inside.top() || rect.bottom() != inside.bottom())
+                    return QList<int>{-1};
+            }
+        }
+        return rows;
+    };
+    QCOMPARE(visibleRows(), QList<int>{0}); // Monday: today
+    for (int step = 1; step < 7; ++step) {
+        list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(visibleRows(), QList<int>{step});
+    }
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, inside.center()); // 星期日
+    QCOMPARE(f.window->tableWeekday(), QStringLiteral("1"));
+}
+
+// Sunday's table at 23:59:50, Monday's after midnight: the fields, the
+// selected entry and the title follow, and Monday's first call sounds.
+void tst_System::midnight_windowShowsTheNewDay()
+{
+    Fixture f(QDateTime(QDate(2026, 12, 13), QTime(23, 59, 50)), false);
+    writeField(f.dir.path(), 0, 1, QStringLiteral("06:00:00"));
+    writeField(f.dir.path(), 1, 1, QStringLiteral("00:00:00"));
+    writeField(f.dir.path(), 0, 2, QStringLiteral("00:00:00"));
+    f.start();
+    f.window->show();
+    QCOMPARE(f.window->List1->currentRow(), 6);
+    f.tickAt(QTime(23, 59, 59));
+    f.clock.setNow(QDateTime(QDate(2026, 12, 14), QTime(0, 0, 0)));
+    f.window->Timer1.tickNow();
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("星期一放号程序"));
+    QCOMPARE(f.window->tableWeekday(), QStringLiteral("2"));
+    QCOMPARE(f.field(0)->text(), QStringLiteral("00:00:00"));
+    QCOMPARE(f.field(1)->text(), ScheduleTable::placeholder());
+    QCOMPARE(f.window->List1->currentRow(), 0);
+    QVERIFY(f.window->List1->item(0)->isSelected());
+    QCOMPARE(f.player.commands, (QStringList{"stop", "open 起床号.mp3"}));
+}
+
+// Sunday's times typed and not saved at midnight: they stay on screen for
+// Sunday, and the save writes them to Sunday while Monday's table plays.
+void tst_System::midnight_unsavedEditsStayForTheirDay()
+{
+    Fixture f(QDateTime(QDate(2026, 12, 13), QTime(23, 59, 50)), false);
+    writeField(f.dir.path(), 0, 1, QStringLiteral("06:00:00"));
+    writeField(f.dir.path(), 1, 2, QStringLiteral("00:00:02"));
+    f.start();
+    f.window->show();
+    f.window->setupfhtime->trigger();
+    f.typeInto(0, QStringLiteral("06:30:00"));
+    f.tickAt(QTime(23, 59, 59));
+    f.clock.setNow(QDateTime(QDate(2026, 12, 14), QTime(0, 0, 2)));
+    f.window->Timer1.tickNow();
+
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("星期一放号程序"));
+    QCOMPARE(f.player.commands, (QStringList{"stop", "open 起床号.mp3"})); // Monday's
+    QCOMPARE(f.window->tableWeekday(), QStringLiteral("1"));
+    QCOMPARE(f.field(0)->text(), QStringLiteral("06:30:00"));
+    QCOMPARE(f.window->List1->currentRow(), 6);
+
+    QTest::mouseClick(f.window->Command3, Qt::LeftButton);
+    QCOMPARE(FieldFile::load(f.setupPath("timer0_1.time")), std::optional<QString>("06:30:00"));
+    QVERIFY(!QFileInfo::exists(f.setupPath("timer0_2.time")));
+    // Saved: the window shows what plays again.
+    QCOMPARE(f.window->tableWeekday(), QStringLiteral("2"));
+    QCOMPARE(f.field(1)->text(), QStringLiteral("00:00:02"));
+    QCOMPARE(f.window->List1->currentRow(), 0);
+}
+
+// A word processor ends a typed time with a paragraph: it sounds, looks
+// usable, and is saved back as it was read.
+void tst_System::timeWithLineBreak_soundsAndIsSavedAsRead()
+{
+    Fixture f(Monday8, false);
+    QVERIFY(QDir(f.dir.path()).mkpath(QStringLiteral("setup")));
+    QFile rtf(f.setupPath(QStringLiteral("timer0_2.time")));
+    QVERIFY(rtf.open(QIODevice::WriteOnly));
+    rtf.write("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil SimSun;}}\r\n"
+              "\\pard\\f0\\fs18 08:00:02\\par\r\n\\par\r\n}\r\n");
+    rtf.close();
+    f.start();
+    f.window->show();
+    QCOMPARE(f.window->table().field(0), QStringLiteral("08:00:02\r\n"));
+    const QColor normal = f.field(1)->palette().color(QPalette::Base);
+    QCOMPARE(f.field(0)->palette().color(QPalette::Base), normal);
+    f.tickAt(QTime(8, 0, 2));
+    QCOMPARE(f.player.commands, (QStringList{"stop", "open 起床号.mp3"}));
+    f.window->setupfhtime->trigger();
+    QTest::mouseClick(f.window->Command3, Qt::LeftButton);
+    QCOMPARE(FieldFile::load(f.setupPath("timer0_2.time")), std::optional<QString>("08:00:02\r\n"));
 }
 
 void tst_System::edits_inForceForMatcher_data()
@@ -650,7 +916,9 @@ void tst_System::timeFields_unusableTextIsMarked_data()
     QTest::newRow("placeholder") << 12 << QStringLiteral("未设定") << false;
     QTest::newRow("empty") << 20 << QString() << true;
     QTest::newRow("no leading zero") << 34 << QStringLiteral("6:30:00") << true;
-    QTest::newRow("trailing blank, news time") << 44 << QStringLiteral("06:30:00 ") << true;
+    QTest::newRow("leading blank, news time") << 44 << QStringLiteral(" 06:30:00") << true;
+    QTest::newRow("trailing blank sounds") << 43 << QStringLiteral("06:30:00 ") << false;
+    QTest::newRow("trailing line break sounds") << 2 << QStringLiteral("06:30:00\r\n") << false;
     QTest::newRow("path fields are never marked") << 45 << QString() << false;
 }
 
@@ -683,7 +951,8 @@ void tst_System::clockRuns_whileConfirmationIsOpen()
     FakePlayer player;
     FakeFileDialog fileDialog;
     MessageBoxConfirmation confirmation;
-    corvane::system window(clock, player, fileDialog, confirmation);
+    MessageBoxNotice notice;
+    corvane::system window(clock, player, fileDialog, confirmation, notice);
     window.show();
     window.setupfhtime->trigger();
     window.RichTextBox1[1]->setText(QStringLiteral("08:00:01"));

@@ -1,10 +1,13 @@
 #include "fakes.h"
 #include "manualplay.h"
 #include "mediapicker.h"
+#include "savemessage.h"
 #include "scheduletable.h"
 #include "systemlayout.h"
 
 #include <QTest>
+
+#include <cerrno>
 
 using namespace corvane;
 
@@ -22,6 +25,7 @@ private slots:
     void playNow_isStopThenOpen();
     void weekdayEntries_mapToNumbers_data();
     void weekdayEntries_mapToNumbers();
+    void entryForWeekday_noneForNoWeekday();
     void windowTitle_namesTheWeekday_data();
     void windowTitle_namesTheWeekday();
     void centredOffset_truncatesTowardZero_data();
@@ -30,6 +34,8 @@ private slots:
     void usableTimeText();
     void timeFieldToolTip_hasIdeographicSpaces();
     void layout_gridAndPanels();
+    void saveFailedMessage_namesFileCauseAndRetry_data();
+    void saveFailedMessage_namesFileCauseAndRetry();
 };
 
 void tst_SystemLogic::picker_asksWithTitleAndOneFilter()
@@ -137,6 +143,15 @@ void tst_SystemLogic::weekdayEntries_mapToNumbers()
     QFETCH(QString, entry);
     QFETCH(int, weekday);
     QCOMPARE(systemlayout::weekdayForEntry(entry), weekday);
+    // And back: the entry that shows a weekday.
+    if (weekday != 0)
+        QCOMPARE(systemlayout::weekdayEntries().at(systemlayout::entryForWeekday(weekday)), entry);
+}
+
+void tst_SystemLogic::entryForWeekday_noneForNoWeekday()
+{
+    QCOMPARE(systemlayout::entryForWeekday(0), -1);
+    QCOMPARE(systemlayout::entryForWeekday(8), -1);
 }
 
 void tst_SystemLogic::windowTitle_namesTheWeekday_data()
@@ -184,7 +199,9 @@ void tst_SystemLogic::usableTimeText_data()
     QTest::newRow("empty") << QString() << false;
     QTest::newRow("no leading zero") << QStringLiteral("6:30:00") << false;
     QTest::newRow("no seconds") << QStringLiteral("06:30") << false;
-    QTest::newRow("trailing blank") << QStringLiteral("06:30:00 ") << false;
+    QTest::newRow("trailing blank: sounds") << QStringLiteral("06:30:00 ") << true;
+    QTest::newRow("trailing line break: sounds") << QStringLiteral("06:30:00\r\n") << true;
+    QTest::newRow("leading blank") << QStringLiteral(" 06:30:00") << false;
     QTest::newRow("hour 24") << QStringLiteral("24:00:00") << false;
     QTest::newRow("blank") << QStringLiteral(" ") << false;
 }
@@ -218,6 +235,40 @@ void tst_SystemLogic::layout_gridAndPanels()
     QCOMPARE(systemlayout::labelCaption(23), QStringLiteral("音乐一"));
     QCOMPARE(systemlayout::labelCaption(24), QStringLiteral("新闻五"));
     QCOMPARE(systemlayout::labelCaption(13), QStringLiteral("新闻一"));
+}
+
+void tst_SystemLogic::saveFailedMessage_namesFileCauseAndRetry_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("shownReason");
+    QTest::addColumn<QString>("retry");
+    QTest::newRow("disk full") << ENOSPC << "no space left on device" << "磁盘已满（no space left on device）"
+                               << "腾出磁盘空间后，再按一次“存储时间表”。";
+    QTest::newRow("quota") << EDQUOT << "disk quota exceeded" << "超出了磁盘配额（disk quota exceeded）"
+                           << "腾出磁盘空间后，再按一次“存储时间表”。";
+    QTest::newRow("no permission") << EACCES << "permission denied" << "没有写入权限（permission denied）"
+                                   << "排除问题后，再按一次“存储时间表”。";
+    QTest::newRow("read-only disk") << EROFS << "read-only file system" << "磁盘是只读的（read-only file system）"
+                                    << "排除问题后，再按一次“存储时间表”。";
+    QTest::newRow("refused by the writer") << 0 << "not a regular file but a folder; it was left alone"
+                                           << "not a regular file but a folder; it was left alone"
+                                           << "排除问题后，再按一次“存储时间表”。";
+}
+
+void tst_SystemLogic::saveFailedMessage_namesFileCauseAndRetry()
+{
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+    QFETCH(QString, shownReason);
+    QFETCH(QString, retry);
+    const WriteResult result = WriteResult::failure(QStringLiteral("/home/duty/Corvane/setup/timer7_2.time"), reason, error);
+    QCOMPARE(saveFailedMessage(QStringLiteral("存储时间表"), result),
+             QStringLiteral("“存储时间表”没有成功。\n\n"
+                            "无法写入：/home/duty/Corvane/setup/timer7_2.time\n"
+                            "原因：%1\n\n"
+                            "磁盘上的文件都没有改动，窗口里的内容都还在。\n%2")
+                 .arg(shownReason, retry));
 }
 
 QTEST_GUILESS_MAIN(tst_SystemLogic)

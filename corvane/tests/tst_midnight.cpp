@@ -1,0 +1,110 @@
+// corvane left running over midnight, on a wall clock faked by libfaketime
+// (timers keep the real monotonic clock): Monday's first call sounds at its
+// second, Sunday's table is gone, and the title names Monday.
+#include "audiocapture.h"
+#include "desktop.h"
+#include "fieldfile.h"
+#include "soundserver.h"
+#include "tonefile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::testsupport;
+
+namespace {
+
+// The title of the main window of `process`, once it shows one whose title
+// contains `part`; empty when it did not within `timeoutMs`.
+QString waitForTitle(const QProcess &process, const QString &part, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs && process.state() == QProcess::Running) {
+        for (const ShownWindow &window : visibleWindowsOf(process.processId())) {
+            if (window.title.contains(part))
+                return window.title;
+        }
+        QTest::qWait(200);
+    }
+    return {};
+}
+
+bool writeCall(const QString &mp3, double frequency, QString *error)
+{
+    const QString wav = mp3 + QStringLiteral(".wav");
+    const bool ok = writeToneWav(wav, {{frequency, 1500, 0.5}}) && encodeMp3(wav, mp3, error);
+    QFile::remove(wav);
+    return ok;
+}
+
+} // namespace
+
+class tst_Midnight : public QObject
+{
+    Q_OBJECT
+private slots:
+    void runningOverMidnight_newDaysCallSoundsAndTitleFollows();
+};
+
+void tst_Midnight::runningOverMidnight_newDaysCallSoundsAndTitleFollows()
+{
+    CORVANE_REQUIRE_WINDOW_MANAGER();
+    CORVANE_REQUIRE_SOUND_SERVER();
+    const QString faketime = qEnvironmentVariable("CORVANE_FAKETIME_LIBRARY");
+    QVERIFY2(QFileInfo(faketime).isFile(),
+             "libfaketime.so.1 was not found when the build was configured (package faketime)");
+    const QString program = qEnvironmentVariable("CORVANE_BINARY_DIR") + QStringLiteral("/bin/corvane");
+    QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
+
+    // Sunday 13 December 2026 has drill at 00:00:04 (1 kHz would be wrong:
+    // it is 600 Hz), Monday has reveille at 00:00:04 (1 kHz).
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString error;
+    QVERIFY2(writeCall(dir.filePath(QStringLiteral("起床号.mp3")), 1000.0, &error), qPrintable(error));
+    QVERIFY2(writeCall(dir.filePath(QStringLiteral("出操号.mp3")), 600.0, &error), qPrintable(error));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("setup")));
+    QVERIFY(FieldFile::save(dir.filePath(QStringLiteral("setup/timer5_1.time")), QStringLiteral("00:00:04")));
+    QVERIFY(FieldFile::save(dir.filePath(QStringLiteral("setup/timer0_2.time")), QStringLiteral("00:00:04")));
+
+    AudioCapture capture;
+    QVERIFY2(capture.start(&error), qPrintable(error));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), faketime);
+    env.insert(QStringLiteral("FAKETIME"), QStringLiteral("@2026-12-13 23:59:55"));
+    env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    // A sanitizer build wants its runtime first among preloaded libraries.
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+    QProcess corvane;
+    corvane.setWorkingDirectory(dir.path());
+    corvane.setProcessEnvironment(env);
+    corvane.setProcessChannelMode(QProcess::ForwardedChannels);
+    const qsizetype startFrame = capture.frameNow();
+    corvane.start(program, {});
+    QVERIFY2(corvane.waitForStarted(), qPrintable(corvane.errorString()));
+    auto end = qScopeGuard([&] {
+        corvane.kill();
+        corvane.waitForFinished();
+    });
+
+    QCOMPARE(waitForTitle(corvane, QStringLiteral("放号程序"), 8000), QStringLiteral("星期日放号程序"));
+    const qsizetype onset = capture.waitForTone(1000.0, -30.0, startFrame, 20000);
+    QVERIFY2(onset >= 0, "Monday's reveille was not heard after midnight");
+    QCOMPARE(waitForTitle(corvane, QStringLiteral("星期一"), 5000), QStringLiteral("星期一放号程序"));
+    QVERIFY(capture.waitForMs(500));
+    // Sunday's drill, due at the same second of the next day, never sounds.
+    QCOMPARE(findTone(capture.span(startFrame), 600.0, capture.sampleRate(), -30.0), qsizetype(-1));
+    QCOMPARE(corvane.state(), QProcess::Running);
+}
+
+QTEST_MAIN(tst_Midnight)
+#include "tst_midnight.moc"

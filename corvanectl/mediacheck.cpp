@@ -1,0 +1,172 @@
+#include "mediacheck.h"
+
+#include "mediapath.h"
+#include "playlist.h"
+#include "scheduletable.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace corvane::ctl {
+
+namespace {
+
+bool isMidiName(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("mid") || suffix == QLatin1String("midi") || suffix == QLatin1String("rmi")
+           || suffix == QLatin1String("kar");
+}
+
+QString quoted(const QString &text)
+{
+    return u'"' + text + u'"';
+}
+
+} // namespace
+
+QStringList soundfontFolders()
+{
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty())
+        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    QStringList folders;
+    for (const QString &dir : dataDirs.split(u':', Qt::SkipEmptyParts)) {
+        folders << QDir::cleanPath(dir + QStringLiteral("/sounds/sf2"));
+        folders << QDir::cleanPath(dir + QStringLiteral("/soundfonts"));
+    }
+    return folders;
+}
+
+bool hasSoundfont(const QStringList &folders)
+{
+    const QStringList patterns{QStringLiteral("*.sf2"), QStringLiteral("*.sf3"), QStringLiteral("*.dls")};
+    for (const QString &folder : folders) {
+        QDir dir(folder);
+        dir.setNameFilters(patterns);
+        dir.setFilter(QDir::Files | QDir::Readable);
+        dir.setSorting(QDir::Unsorted);
+        // Name filters ignore letter case by default: "TimGM6mb.SF2" counts.
+        if (!dir.entryList().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+MediaCheck::MediaCheck(const QString &dataFolder, const QStringList &soundfontFolders)
+    : m_data(QDir(dataFolder).absolutePath())
+    , m_soundfontFolders(soundfontFolders)
+    , m_hasSoundfont(hasSoundfont(soundfontFolders))
+{
+}
+
+QStringList MediaCheck::checkItem(const QString &context, const QString &text, int fieldIndex)
+{
+    QString playlist;
+    const QString what = QStringLiteral("the file %1 (field %2)").arg(quoted(text)).arg(fieldIndex);
+    const QString problem = problemWith(text, m_data, false, &playlist);
+    QStringList findings;
+    if (!problem.isEmpty())
+        findings << context + QStringLiteral(": ") + what + u' ' + problem;
+    if (!playlist.isEmpty() && !m_playlistsSeen.contains(playlist)) {
+        m_playlistsSeen.insert(playlist);
+        findings << checkPlaylist(playlist);
+    }
+    return findings;
+}
+
+QString MediaCheck::problemWith(const QString &text, const QString &baseFolder, bool inPlaylist,
+                                QString *playlist) const
+{
+    const MediaLocation found = resolveMediaPath(text, baseFolder, m_data);
+    switch (found.kind) {
+    case MediaLocation::Kind::Url:
+        return {};
+    case MediaLocation::Kind::NetworkPath:
+        return networkAdvice(text.trimmed());
+    case MediaLocation::Kind::LocalFile:
+        break;
+    }
+    if (!found.exists) {
+        if (text == ScheduleTable::placeholder())
+            return QStringLiteral("does not exist");
+        return QStringLiteral("does not exist") + missingAdvice(text.trimmed(), found.location, found.drive);
+    }
+    if (!QFileInfo(found.location).isFile())
+        return QStringLiteral("is a folder (%1), not a sound file").arg(found.location);
+    if (isPlaylistName(found.location)) {
+        if (inPlaylist)
+            return QStringLiteral("is a playlist, which is not played from inside a playlist");
+        *playlist = found.location;
+        return {};
+    }
+    if (isMidiName(found.location) && !m_hasSoundfont)
+        return soundfontAdvice();
+    return {};
+}
+
+QStringList MediaCheck::checkPlaylist(const QString &path)
+{
+    const QString name = QStringLiteral("playlist %1").arg(path);
+    const std::optional<QByteArray> bytes = readPlaylistBytes(path);
+    if (!bytes)
+        return {name + QStringLiteral(": cannot be read, so nothing of it plays")};
+    const QList<PlaylistLine> lines = playlistLines(*bytes);
+    if (lines.isEmpty())
+        return {name + QStringLiteral(": has no entries, so nothing plays")};
+    const QString folder = QFileInfo(path).absolutePath();
+    QStringList findings;
+    for (const PlaylistLine &line : lines) {
+        const QString what = quoted(line.text);
+        QString nested;
+        const QString problem = problemWith(line.text, folder, true, &nested);
+        if (!problem.isEmpty())
+            findings << QStringLiteral("%1 line %2: %3 %4").arg(name).arg(line.number).arg(what, problem);
+    }
+    return findings;
+}
+
+QString MediaCheck::missingAdvice(const QString &text, const QString &location, QChar drive) const
+{
+    if (!drive.isNull()) {
+        const QString driveFolder = QDir(m_data).filePath(QString(drive));
+        return QStringLiteral(": it is looked for as %1 (letter case ignored); copy it there from the old PC, "
+                              "or copy the old PC's %2: drive folders into %3 (or link %3 to where they are)")
+            .arg(location, QString(drive), driveFolder);
+    }
+    if (!QDir::isAbsolutePath(QString(text).replace(u'\\', u'/')))
+        return QStringLiteral(" (looked for as %1, letter case ignored)").arg(location);
+    return {};
+}
+
+QString MediaCheck::networkAdvice(const QString &text) const
+{
+    const QString share = networkShare(text);
+    const QString shareName = share.section(u'/', -1);
+    // The rest of the path below the share, as it will read on the drive.
+    QString path = text;
+    path.replace(u'/', u'\\');
+    const QString rest = path.split(u'\\', Qt::SkipEmptyParts).mid(2).join(u'\\');
+    // A drive letter not yet used by a drive folder of the data folder.
+    QChar letter = u'N';
+    for (char16_t c = u'N'; c <= u'Z'; ++c) {
+        if (!QFileInfo::exists(QDir(m_data).filePath(QString(QChar(c))))) {
+            letter = QChar(c);
+            break;
+        }
+    }
+    const QString mountPoint = QStringLiteral("/mnt/") + (shareName.isEmpty() ? QStringLiteral("share") : shareName);
+    return QStringLiteral("is on the network share %1, which corvane does not open: mount the share "
+                          "(e.g. mount -t cifs %1 %2), link it as a drive folder (ln -s %2 %3) "
+                          "and write the path as %4:\\%5")
+        .arg(share, mountPoint, QDir(m_data).filePath(QString(letter)), QString(letter), rest);
+}
+
+QString MediaCheck::soundfontAdvice() const
+{
+    return QStringLiteral("is MIDI, which sounds only with a soundfont, and none is installed (looked in %1): "
+                          "install the package timgm6mb-soundfont")
+        .arg(m_soundfontFolders.join(QStringLiteral(", ")));
+}
+
+} // namespace corvane::ctl

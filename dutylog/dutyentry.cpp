@@ -1,0 +1,75 @@
+#include "dutyentry.h"
+
+#include <array>
+
+namespace corvane {
+
+namespace {
+struct OutcomeName
+{
+    DutyOutcome outcome;
+    const char *name;
+};
+
+constexpr std::array<OutcomeName, 10> OutcomeNames = {{
+    {DutyOutcome::Played, "played"},
+    {DutyOutcome::Missing, "missing"},
+    {DutyOutcome::Failed, "failed"},
+    {DutyOutcome::Stopped, "stopped"},
+    {DutyOutcome::Armed, "armed"},
+    {DutyOutcome::Started, "started"},
+    {DutyOutcome::Saved, "saved"},
+    {DutyOutcome::Discarded, "discarded"},
+    {DutyOutcome::Lost, "lost"},
+    {DutyOutcome::Crashed, "crashed"},
+}};
+} // namespace
+
+QString outcomeName(DutyOutcome outcome)
+{
+    for (const OutcomeName &n : OutcomeNames) {
+        if (n.outcome == outcome)
+            return QLatin1String(n.name);
+    }
+    return {};
+}
+
+std::optional<DutyOutcome> outcomeFromName(QStringView name)
+{
+    for (const OutcomeName &n : OutcomeNames) {
+        if (name == QLatin1String(n.name))
+            return n.outcome;
+    }
+    return std::nullopt;
+}
+
+namespace dutyrole {
+
+QString manual(const QString &caption)
+{
+    return QStringLiteral("手动 ") + caption;
+}
+
+QString emergency()
+{
+    return QStringLiteral("紧急集合号");
+}
+
+QString stop()
+{
+    return QStringLiteral("停号");
+}
+
+QString recorder(const QString &programme)
+{
+    return programme.isEmpty() ? QStringLiteral("录音") : QStringLiteral("录音 ") + programme;
+}
+
+QString log()
+{
+    return QStringLiteral("日志");
+}
+
+} // namespace dutyrole
+
+} // namespace corvane

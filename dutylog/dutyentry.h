@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMetaType>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace corvane {
+
+// What became of one event of the duty log. Each has a fixed English name
+// in the log files (outcomeName), so the files read the same whatever the
+// language of the desktop.
+enum class DutyOutcome {
+    Played,    // "played": its first sound reached the audio output
+    Missing,   // "missing": there is no such file
+    Failed,    // "failed": it could not be played; for the recorder, a step failed
+    Stopped,   // "stopped": stopped before its first sound was heard (by a
+               // later call or 停号); also the outcome of the 停号 line itself
+    Armed,     // "armed": a programme was chosen, the recorder opened on its file
+    Started,   // "started": recording began
+    Saved,     // "saved": the take was written (the detail gives its length)
+    Discarded, // "discarded": recording stopped without saving ("不存储")
+    Lost,      // "lost": lines of this log that could not be written
+    Crashed,   // "crashed": corvane ended abnormally (written by the launcher
+               // that starts it again; the detail says how it ended)
+};
+
+QString outcomeName(DutyOutcome outcome);
+std::optional<DutyOutcome> outcomeFromName(QStringView name);
+
+// One line of the duty log: what went out when, and what became of it.
+struct DutyEntry
+{
+    // The field index of events that belong to no schedule field: manual
+    // plays, the emergency call, 停号, the recorder and the log itself. It is
+    // written as "-".
+    static constexpr int NoField = -1;
+
+    QDateTime when;      // when the command went out (local time); it also
+                         // decides the day's file the line goes to
+    int field = NoField; // the schedule field (0..54) whose time fired
+    QString role;        // "起床号 时间1", "手动 音乐一", "紧急集合号", "停号", "录音 新闻联播"
+    QString file;        // the file as the field (or the caller) names it
+    DutyOutcome outcome = DutyOutcome::Played;
+    QString detail;      // why it failed, the length of a take; may be empty
+
+    bool operator==(const DutyEntry &other) const = default;
+};
+
+// Role texts of the events that are no schedule field, so every part that
+// reports them writes the same words.
+namespace dutyrole {
+// A call or item sounded by hand: "手动 起床号", "手动 音乐一".
+QString manual(const QString &caption);
+QString emergency(); // "紧急集合号"
+QString stop();      // "停号"
+// The recorder, with the programme when one is chosen: "录音 新闻联播".
+QString recorder(const QString &programme = {});
+QString log();       // "日志": the log's own lines (lines lost)
+} // namespace dutyrole
+
+} // namespace corvane
+
+Q_DECLARE_METATYPE(corvane::DutyEntry)

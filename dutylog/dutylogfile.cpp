@@ -1,0 +1,309 @@
+#include "dutylogfile.h"
+
+#include "dutylogformat.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvane {
+
+Q_LOGGING_CATEGORY(lcDutyLog, "corvane.dutylog", QtWarningMsg)
+
+namespace {
+
+// How long the destructor waits for the worker's last attempt. A disk that
+// hangs (a network folder gone away) must not hang the program's exit.
+constexpr std::chrono::seconds FinalAttempt{2};
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Owns one open file descriptor.
+class Fd
+{
+public:
+    explicit Fd(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+struct DutyLogFile::Shared
+{
+    explicit Shared(const QString &dir)
+        : dataDir(dir)
+    {
+    }
+
+    const QString dataDir;
+
+    // Guarded by mutex: what write() hands over, and what the worker says.
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable tried;
+    std::deque<DutyEntry> incoming;
+    bool stopping = false;
+    bool finished = false;
+    bool sleeping = false; // the worker waits for work: write() must wake it
+    quint64 submitted = 0;
+    quint64 triedCount = 0;
+    Status status;
+
+    // The worker's own, touched by no other thread.
+    std::deque<DutyEntry> waiting;
+    qint64 droppedSinceLastWrite = 0;
+    QString droppedReason;
+    bool failing = false;
+
+    void run();
+    void writeWaiting();
+    // Appends lines to the file of `date`; returns how many were written,
+    // from the front. `error` says why it stopped short.
+    qsizetype append(const QDate &date, const std::vector<const DutyEntry *> &entries, QString &error);
+};
+
+void DutyLogFile::Shared::run()
+{
+    for (;;) {
+        std::deque<DutyEntry> batch;
+        bool stop = false;
+        {
+            std::unique_lock lock(mutex);
+            auto ready = [this] { return !incoming.empty() || stopping; };
+            sleeping = true;
+            if (waiting.empty())
+                wake.wait(lock, ready);
+            else
+                wake.wait_for(lock, RetryInterval, ready);
+            sleeping = false;
+            batch.swap(incoming);
+            stop = stopping;
+        }
+
+        for (DutyEntry &entry : batch)
+            waiting.push_back(std::move(entry));
+        writeWaiting();
+        // What still cannot be written is kept up to a limit; the oldest go.
+        qsizetype dropped = 0;
+        while (qsizetype(waiting.size()) > MaxWaitingLines) {
+            waiting.pop_front();
+            ++dropped;
+        }
+        droppedSinceLastWrite += dropped;
+
+        {
+            std::lock_guard lock(mutex);
+            triedCount += batch.size();
+            status.linesLost += dropped;
+            status.linesWaiting = qint64(waiting.size());
+            if (stop) {
+                status.linesLost += qint64(waiting.size());
+                finished = true;
+            }
+        }
+        tried.notify_all();
+        if (stop)
+            return;
+    }
+}
+
+void DutyLogFile::Shared::writeWaiting()
+{
+    if (waiting.empty())
+        return;
+    QString error;
+    bool blocked = false;
+    // Lines dropped while the log could not be written are named by a line
+    // of their own, before the lines that follow them.
+    if (droppedSinceLastWrite > 0) {
+        DutyEntry lost;
+        lost.when = waiting.front().when;
+        lost.role = dutyrole::log();
+        lost.outcome = DutyOutcome::Lost;
+        lost.detail = QStringLiteral("%1 line(s) could not be written: %2")
+                          .arg(droppedSinceLastWrite)
+                          .arg(droppedReason);
+        if (append(lost.when.toLocalTime().date(), {&lost}, error) == 1)
+            droppedSinceLastWrite = 0;
+        else
+            blocked = true;
+    }
+
+    qsizetype written = 0;
+    while (!blocked && written < qsizetype(waiting.size())) {
+        // One open file a day: the run of entries that share a date.
+        const QDate date = waiting[size_t(written)].when.toLocalTime().date();
+        std::vector<const DutyEntry *> run;
+        for (qsizetype k = written;
+             k < qsizetype(waiting.size()) && waiting[size_t(k)].when.toLocalTime().date() == date; ++k)
+            run.push_back(&waiting[size_t(k)]);
+        const qsizetype done = append(date, run, error);
+        written += done;
+        blocked = done < qsizetype(run.size());
+    }
+    waiting.erase(waiting.begin(), waiting.begin() + written);
+
+    std::lock_guard lock(mutex);
+    status.linesWritten += written;
+    if (!blocked) {
+        if (failing)
+            qCInfo(lcDutyLog, "the duty log in %s is written again", qPrintable(dataDir));
+        failing = false;
+        status.lastError.clear();
+        return;
+    }
+    // What could not be written stays first in line; a failure is reported
+    // once, not for every line that meets it.
+    droppedReason = error;
+    status.lastError = error;
+    if (!failing)
+        qCWarning(lcDutyLog, "the duty log cannot be written, lines wait: %s", qPrintable(error));
+    failing = true;
+}
+
+qsizetype DutyLogFile::Shared::append(const QDate &date, const std::vector<const DutyEntry *> &entries,
+                                      QString &error)
+{
+    const QString folder = QDir(dataDir).filePath(dutylogformat::folderName());
+    if (!QDir().mkpath(folder)) {
+        error = QStringLiteral("cannot make the folder %1").arg(folder);
+        return 0;
+    }
+    const QString path = dutylogformat::filePath(dataDir, date);
+    const QByteArray nativePath = QFile::encodeName(path);
+    Fd fd(::open(nativePath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (fd.get() < 0) {
+        error = QStringLiteral("%1: %2").arg(path, errnoText(errno));
+        return 0;
+    }
+
+    // A file that ends inside a line (a crash of another writer, an editor)
+    // gets a line end first, so the next line stands on its own.
+    struct stat st = {};
+    bool needLineEnd = false;
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const Fd reader(::open(nativePath.constData(), O_RDONLY | O_CLOEXEC));
+        char last = '\n';
+        if (reader.get() >= 0 && ::pread(reader.get(), &last, 1, st.st_size - 1) == 1)
+            needLineEnd = last != '\n';
+    }
+
+    qsizetype done = 0;
+    for (const DutyEntry *entry : entries) {
+        QByteArray line = dutylogformat::formatLine(*entry);
+        if (needLineEnd)
+            line.prepend('\n');
+        if (::fstat(fd.get(), &st) != 0) {
+            error = QStringLiteral("%1: %2").arg(path, errnoText(errno));
+            break;
+        }
+        const ssize_t n = ::write(fd.get(), line.constData(), size_t(line.size()));
+        if (n == ssize_t(line.size())) {
+            needLineEnd = false;
+            ++done;
+            continue;
+        }
+        const int writeError = n < 0 ? errno : ENOSPC;
+        // Part of a line is no line: take it back. Should even that fail,
+        // the next attempt finds the cut line and starts with a line end.
+        if (n > 0 && ::ftruncate(fd.get(), st.st_size) != 0)
+            qCWarning(lcDutyLog, "%s: a cut line stays in the file", qPrintable(path));
+        error = QStringLiteral("%1: %2").arg(path, errnoText(writeError));
+        break;
+    }
+    if (done > 0 && ::fdatasync(fd.get()) != 0) {
+        // The lines are in the file as far as this process can tell; writing
+        // them again would double them. Say so, and go on.
+        qCWarning(lcDutyLog, "%s: cannot be flushed to the disk: %s", qPrintable(path),
+                  qPrintable(errnoText(errno)));
+    }
+    return done;
+}
+
+DutyLogFile::DutyLogFile(const QString &dataDir)
+    : m_dataDir(dataDir)
+    , m_shared(std::make_shared<Shared>(dataDir))
+{
+    // The thread holds the shared state, so a worker left behind by the
+    // destructor (a disk that hangs) never touches freed memory.
+    std::thread([shared = m_shared] {
+#ifdef SCHED_BATCH
+        // A batch thread does not preempt others when woken: handing it a
+        // line never costs the clock's thread its turn on a busy machine.
+        const sched_param batch = {};
+        pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
+#endif
+        shared->run();
+    }).detach();
+}
+
+DutyLogFile::~DutyLogFile()
+{
+    std::unique_lock lock(m_shared->mutex);
+    m_shared->stopping = true;
+    m_shared->wake.notify_one();
+    m_shared->tried.wait_for(lock, FinalAttempt, [this] { return m_shared->finished; });
+}
+
+void DutyLogFile::write(const DutyEntry &entry)
+{
+    bool wakeWorker = false;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (m_shared->stopping)
+            return;
+        m_shared->incoming.push_back(entry);
+        ++m_shared->submitted;
+        // A worker at work takes this entry with its next batch.
+        wakeWorker = m_shared->sleeping;
+        m_shared->sleeping = false;
+    }
+    if (wakeWorker)
+        m_shared->wake.notify_one();
+}
+
+bool DutyLogFile::flush(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_shared->mutex);
+    const quint64 target = m_shared->submitted;
+    return m_shared->tried.wait_for(lock, timeout, [this, target] {
+        return m_shared->triedCount >= target || m_shared->finished;
+    });
+}
+
+DutyLogFile::Status DutyLogFile::status() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->status;
+}
+
+} // namespace corvane

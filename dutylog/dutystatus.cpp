@@ -1,0 +1,91 @@
+#include "dutystatus.h"
+
+#include "clocktext.h"
+#include "scheduletable.h"
+
+namespace corvane {
+
+QList<int> firingFields(const ScheduleTable &table, const QString &time)
+{
+    using T = ScheduleTable;
+    QList<int> fields;
+    if (!isClockText(time))
+        return fields;
+    for (int column = 0; column < T::TimesPerCall; ++column) {
+        for (int row = 0; row < T::BugleCallCount; ++row) {
+            const int index = T::bugleTimeIndex(row, column);
+            if (table.field(index) == time) {
+                fields << index;
+                break;
+            }
+        }
+    }
+    for (int j = T::FirstMusicTime; j < T::TimeFieldCount; ++j) {
+        if (table.field(j) == time) {
+            fields << j;
+            break;
+        }
+    }
+    return fields;
+}
+
+std::optional<NextCall> nextCall(const ScheduleTable &table, const QString &clockText)
+{
+    const int now = secondOfDay(clockText); // -1 for no clock text: the whole day is ahead
+    int next = -1;
+    for (int i = 0; i < ScheduleTable::TimeFieldCount; ++i) {
+        const QString &text = table.field(i);
+        // Only a text the clock shows can fire; 6:30:00 never does.
+        if (!isClockText(text))
+            continue;
+        const int second = secondOfDay(text);
+        if (second > now && (next < 0 || second < next))
+            next = second;
+    }
+    if (next < 0)
+        return std::nullopt;
+    NextCall call;
+    call.time = clockTextOfSecond(next);
+    call.field = firingFields(table, call.time).constLast();
+    call.caption = ScheduleTable::fieldRole(call.field).section(u' ', 0, 0);
+    return call;
+}
+
+QString nextCallText(const std::optional<NextCall> &next)
+{
+    if (!next)
+        return QStringLiteral("今天已无放号");
+    return QStringLiteral("下一个 %1 %2").arg(next->time, next->caption);
+}
+
+QString outcomeText(DutyOutcome outcome)
+{
+    switch (outcome) {
+    case DutyOutcome::Played:
+        return QStringLiteral("已放");
+    case DutyOutcome::Missing:
+        return QStringLiteral("文件缺失");
+    case DutyOutcome::Failed:
+        return QStringLiteral("播放失败");
+    case DutyOutcome::Stopped:
+        return QStringLiteral("已停止");
+    default:
+        return outcomeName(outcome);
+    }
+}
+
+QString lastOutcomeText(const DutyEntry &play)
+{
+    // A scheduled play is named by its call or item alone ("起床号", not
+    // "起床号 时间1"); others by their whole role.
+    const QString what = play.field == DutyEntry::NoField ? play.role : play.role.section(u' ', 0, 0);
+    return QStringLiteral("上一个 %1 %2 %3")
+        .arg(clockText(play.when.toLocalTime().time()), what, outcomeText(play.outcome));
+}
+
+QString clockSyncText(const ClockSyncState &state)
+{
+    return state.status == ClockSyncState::Unsynchronised ? QStringLiteral("时钟未同步") : QString();
+}
+
+} // namespace corvane

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace corvane {
+
+// Ends a recorder program the way closing its windows does, whatever ends
+// it: SIGTERM, SIGINT and SIGHUP (a service manager, Ctrl+C, a closed
+// terminal), the end of the desktop session, or a quit from anywhere. Every
+// window is closed, so a recording under way is stopped and saved, and the
+// program then quits. Its destructor waits until every take is on disk, so
+// the program ends only after the last save has reached it.
+//
+// Signals are caught by a handler that only writes the signal's number into
+// a socket pair (the one thing a handler may safely do); the event loop
+// reads it and does the rest. One object per program, made right after the
+// application object.
+class RecorderShutdown : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RecorderShutdown(QObject *parent = nullptr);
+    ~RecorderShutdown() override;
+
+    // The signal received last, or 0.
+    int lastSignal() const { return m_lastSignal; }
+
+private:
+    void signalArrived();
+    void closeWindows();
+
+    QSocketNotifier *m_notifier = nullptr;
+    int m_lastSignal = 0;
+};
+
+} // namespace corvane

@@ -1,0 +1,279 @@
+#include "takefile.h"
+
+#include "wavformat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvane {
+
+namespace {
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// Writes all of `bytes` at `offset`; 0 or the errno.
+int writeAllAt(int fd, QByteArrayView bytes, qint64 offset)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;
+        done += n;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool DiskResult::diskFull() const
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+bool DiskResult::folderMissing() const
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
+bool DiskResult::folderNotWritable() const
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+QString DiskResult::text() const
+{
+    return error == 0 ? QString() : qt_error_string(error);
+}
+
+void syncFolder(const QString &dir)
+{
+    const int fd = ::open(native(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray f = native(from);
+    const QByteArray t = native(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // The file system cannot rename without replacing: a hard link cannot
+    // replace either, and where there are no links, look first.
+    if (::link(f.constData(), t.constData()) == 0) {
+        ::unlink(f.constData());
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    struct stat st;
+    if (::lstat(t.constData(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(f.constData(), t.constData()) == 0;
+}
+
+std::shared_ptr<TakeFile> TakeFile::create(const QString &target, const QDateTime &stamp, DiskResult *result)
+{
+    DiskResult r;
+    const QFileInfo info(target);
+    const QString folder = info.absolutePath();
+    if (target.isEmpty() || info.fileName().isEmpty()) {
+        r.error = EINVAL;
+    } else if (QDir(folder).isRoot()) {
+        r.error = EPERM;
+    }
+    std::shared_ptr<TakeFile> take;
+    if (r.ok()) {
+        TakeName name {info.fileName(), stamp, 1};
+        int fd = -1;
+        for (; name.serial < 100; ++name.serial) {
+            const QString path = folder + QLatin1Char('/') + name.fileName();
+            fd = ::open(native(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                take.reset(new TakeFile(fd, path, info.absoluteFilePath(), name));
+                break;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        if (!take) {
+            r.error = errno;
+        } else {
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            r = take->writeHeader(0);
+            if (!r.ok()) {
+                ::unlink(native(take->m_path).constData());
+                take.reset();
+            }
+        }
+    }
+    if (result)
+        *result = r;
+    return take;
+}
+
+TakeFile::TakeFile(int fd, const QString &path, const QString &target, TakeName name)
+    : m_fd(fd)
+    , m_path(path)
+    , m_target(target)
+    , m_name(std::move(name))
+{
+}
+
+TakeFile::~TakeFile()
+{
+    // A take not closed on purpose stays as it is, for recovery.
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+DiskResult TakeFile::writeHeader(qint64 dataBytes)
+{
+    return DiskResult {writeAllAt(m_fd, wavHeader(dataBytes), 0)};
+}
+
+TakeFile::AppendResult TakeFile::append(QByteArrayView pcm)
+{
+    const qint64 total = pcm.size() - pcm.size() % WavFormat::BytesPerFrame;
+    const qint64 at = WavFormat::HeaderSize + m_dataBytes;
+    qint64 written = 0;
+    int error = 0;
+    while (written < total) {
+        const ssize_t n = ::pwrite(m_fd, pcm.data() + written, size_t(total - written), off_t(at + written));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        if (n == 0) {
+            error = EIO;
+            break;
+        }
+        written += n;
+    }
+    // A frame cut in two by a full disk is taken back, so the channels
+    // never shift and the header's size stays a whole number of frames.
+    const qint64 whole = written - written % WavFormat::BytesPerFrame;
+    if (whole != written)
+        ::ftruncate(m_fd, off_t(at + whole));
+    m_dataBytes += whole;
+
+    AppendResult out;
+    if (error == 0) {
+        if (m_dataBytes - m_refreshedAt >= HeaderRefreshBytes)
+            out.result = refreshHeader();
+        if (out.result.ok() && m_dataBytes - m_syncedAt >= SyncBytes)
+            out.result = sync();
+    } else {
+        out.result.error = error;
+        // The header is rewritten in place (no new space needed), so the
+        // file on disk is whole up to the last frame that fit.
+        if (!m_failing) {
+            refreshHeader();
+            sync();
+        }
+    }
+    const bool failing = !out.result.ok();
+    out.changed = failing != m_failing;
+    m_failing = failing;
+    return out;
+}
+
+DiskResult TakeFile::refreshHeader()
+{
+    m_refreshedAt = m_dataBytes;
+    return writeHeader(m_dataBytes);
+}
+
+DiskResult TakeFile::sync()
+{
+    m_syncedAt = m_dataBytes;
+    return DiskResult {::fdatasync(m_fd) == 0 ? 0 : errno};
+}
+
+void TakeFile::restamp(const QDateTime &stamp)
+{
+    if (m_saved || m_dataBytes > 0 || m_fd < 0)
+        return;
+    const QString folder = QFileInfo(m_path).absolutePath();
+    TakeName name = m_name;
+    name.started = stamp;
+    for (name.serial = 1; name.serial < 100; ++name.serial) {
+        const QString path = folder + QLatin1Char('/') + name.fileName();
+        if (path == m_path)
+            return;
+        if (renameNoReplace(m_path, path)) {
+            m_path = path;
+            m_name = name;
+            return;
+        }
+        if (errno != EEXIST)
+            return;
+    }
+}
+
+DiskResult TakeFile::save()
+{
+    DiskResult r = refreshHeader();
+    if (r.ok() && ::fsync(m_fd) != 0)
+        r.error = errno;
+    if (r.ok() && m_path != m_target) {
+        if (::rename(native(m_path).constData(), native(m_target).constData()) == 0)
+            m_path = m_target;
+        else
+            r.error = errno;
+    }
+    if (r.ok()) {
+        syncFolder(QFileInfo(m_path).absolutePath());
+        m_syncedAt = m_dataBytes;
+        m_saved = true;
+        m_savedBytes = m_dataBytes;
+    }
+    m_lastSaveFailed = !r.ok();
+    return r;
+}
+
+void TakeFile::close()
+{
+    if (m_fd < 0)
+        return;
+    if (m_lastSaveFailed) {
+        refreshHeader();
+        ::fsync(m_fd);
+    } else if (!m_saved) {
+        ::unlink(native(m_path).constData());
+    } else if (m_dataBytes > m_savedBytes) {
+        m_dataBytes = m_savedBytes;
+        ::ftruncate(m_fd, off_t(WavFormat::HeaderSize + m_dataBytes));
+        refreshHeader();
+        ::fsync(m_fd);
+    }
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+} // namespace corvane

@@ -1,0 +1,395 @@
+// The recorder against what happens to a duty-room PC: the sound server
+// goes away and comes back (before the start time and in the middle of a
+// take), the program is killed, or it is told to end. Real sound through
+// the test sound server, real programs as child processes.
+#include "audiorecorder.h"
+#include "fieldfile.h"
+#include "recordertestutil.h"
+#include "soundserver.h"
+#include "takename.h"
+#include "tonefile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace corvane;
+using namespace corvane::testsupport;
+
+Q_DECLARE_METATYPE(RecorderEvent::Kind)
+
+namespace {
+
+using Kind = RecorderEvent::Kind;
+
+// The one take in `folder`, hidden as takes are; empty if there is none or
+// more than one.
+QString takeIn(const QString &folder)
+{
+    const QStringList takes = QDir(folder).entryList({QStringLiteral(".*.take.wav")}, QDir::Files | QDir::Hidden);
+    return takes.size() == 1 ? QDir(folder).filePath(takes.first()) : QString();
+}
+
+// Takes the test environment's input (the source "loopmic") away while it
+// lives, as unplugging a microphone does, and brings it back after.
+class InputUnplugged
+{
+public:
+    InputUnplugged()
+    {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")});
+        pactl.waitForFinished(5000);
+        for (const QByteArray &line : pactl.readAllStandardOutput().split('\n')) {
+            if (line.contains("module-remap-source") && line.contains("source_name=loopmic"))
+                m_module = QString::fromLatin1(line.split('\t').value(0));
+        }
+        m_ok = !m_module.isEmpty()
+            && QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), m_module}) == 0;
+    }
+    ~InputUnplugged() { plugBackIn(); }
+    bool ok() const { return m_ok; }
+    void plugBackIn()
+    {
+        if (!m_ok)
+            return;
+        m_ok = false;
+        QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                                                    QStringLiteral("master=nullsink.monitor"),
+                                                    QStringLiteral("source_name=loopmic")});
+        QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("loopmic")});
+    }
+
+private:
+    QString m_module;
+    bool m_ok = false;
+};
+
+// Qt's own audio engine gives up for good after three seconds without a
+// server; the recorder must not.
+constexpr int OutageMs = 4000;
+
+bool reported(const QSignalSpy &events, Kind kind)
+{
+    for (const QList<QVariant> &e : events) {
+        if (e.at(0).value<RecorderEvent>().kind == kind)
+            return true;
+    }
+    return false;
+}
+
+// A program of the recorder's, run as a child process with a home of its
+// own (quenlix creates its default folder there).
+class Program
+{
+public:
+    Program(const QString &program, const QStringList &arguments, const QString &home, const QString &dir = QString())
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        m_process.setProcessEnvironment(env);
+        m_process.setProgram(program);
+        m_process.setArguments(arguments);
+        if (!dir.isEmpty())
+            m_process.setWorkingDirectory(dir);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        m_process.waitForStarted(10000);
+    }
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    // Waits for the child's "recording ..." line.
+    bool waitForRecording()
+    {
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (!out.contains('\n') && t.elapsed() < 20000 && m_process.state() == QProcess::Running) {
+            m_process.waitForReadyRead(200);
+            out += m_process.readAllStandardOutput();
+        }
+        if (!out.startsWith("recording")) {
+            qWarning("the child said \"%s\"; state %d, error %s", out.constData(), int(m_process.state()),
+                     qPrintable(m_process.errorString()));
+            return false;
+        }
+        return true;
+    }
+
+    void signal(int signo) { ::kill(pid_t(m_process.processId()), signo); }
+    bool waitForEnd() { return m_process.waitForFinished(30000); }
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+class TestRecorderResilience : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_tones;
+    QString m_tone1000;
+    QString m_tone1500;
+    QByteArray m_input;
+
+    // A recorder set up for `target`, not yet open.
+    std::unique_ptr<AudioRecorder> recorderFor(const QString &target)
+    {
+        auto r = std::make_unique<AudioRecorder>();
+        r->setInputDevice(m_input);
+        r->setDeviceType(QStringLiteral("WaveAudio"));
+        r->setFileName(target);
+        return r;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        CORVANE_REQUIRE_SOUND_SERVER();
+        const QString problem = SoundServerRestart::problem();
+        if (!problem.isEmpty())
+            QFAIL(qPrintable(problem));
+        m_input = loopbackInput().id();
+        QVERIFY(m_tones.isValid());
+        m_tone1000 = m_tones.filePath(QStringLiteral("tone1000.wav"));
+        m_tone1500 = m_tones.filePath(QStringLiteral("tone1500.wav"));
+        QVERIFY(writeToneWav(m_tone1000, {{1000.0, 8000, 0.5}}));
+        QVERIFY(writeToneWav(m_tone1500, {{1500.0, 4000, 0.5}}));
+    }
+
+    void serverRestart_duringTake_keepsSoundFromBeforeAndAfter()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("新闻联播1.wav"));
+        auto r = recorderFor(target);
+        QSignalSpy events(r.get(), &AudioRecorder::recorderEvent);
+        r->command(QStringLiteral("Open"));
+        QTRY_VERIFY_WITH_TIMEOUT(r->isCapturing(), 10000);
+        {
+            TonePlayer before;
+            QVERIFY(before.start(m_tone1000));
+            QTest::qWait(PlaybackLeadMs);
+            r->command(QStringLiteral("Record"));
+            QTest::qWait(2000);
+        }
+        const qint64 framesBefore = r->framesRecorded();
+
+        SoundServerRestart server;
+        QVERIFY2(server.stop(), qPrintable(server.error()));
+        QTRY_VERIFY_WITH_TIMEOUT(reported(events, Kind::InputLost), 5000);
+        QTest::qWait(OutageMs);
+        QCOMPARE(r->state(), AudioRecorder::State::Recording);
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        QTRY_VERIFY_WITH_TIMEOUT(r->isCapturing(), 15000);
+        QVERIFY(reported(events, Kind::InputBack));
+        const qint64 framesAtReturn = r->framesRecorded();
+        {
+            TonePlayer after;
+            QVERIFY(after.start(m_tone1500));
+            QTest::qWait(PlaybackLeadMs + 2000);
+        }
+        r->command(QStringLiteral("stop"));
+        r->command(QStringLiteral("save"));
+        settle();
+
+        const auto wav = readWav(target);
+        QVERIFY2(wav, "no wave file after the restart");
+        // The outage is a gap; everything before and after it is there.
+        const double split = double(framesAtReturn) / 44100.0;
+        QVERIFY2(qAbs(split - double(framesBefore) / 44100.0) < 0.5,
+                 qPrintable(QStringLiteral("%1 s recorded while the server was away")
+                                .arg(double(framesAtReturn - framesBefore) / 44100.0)));
+        QVERIFY2(wav->seconds() > split + 1.5, qPrintable(QString::number(wav->seconds())));
+        const Samples first = wav->seconds(0.2, split - 0.3);
+        const Samples second = wav->seconds(split + PlaybackLeadMs / 1000.0 + 0.3, wav->seconds() - 0.2);
+        QVERIFY2(toneLevelDb(first, 1000.0, 44100) > -12.0, "the sound before the restart is missing");
+        QVERIFY2(toneLevelDb(second, 1500.0, 44100) > -12.0, "the sound after the restart is missing");
+        r->command(QStringLiteral("close"));
+    }
+
+    void inputUnplugged_duringTake_recordingGoesOn()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("新闻联播1.wav"));
+        auto r = recorderFor(target);
+        r->command(QStringLiteral("Open"));
+        QTRY_VERIFY_WITH_TIMEOUT(r->isCapturing(), 10000);
+        TonePlayer tone;
+        QVERIFY(tone.start(m_tone1000));
+        QTest::qWait(PlaybackLeadMs);
+        r->command(QStringLiteral("Record"));
+        QTest::qWait(1500);
+        {
+            // The server moves the recording to another input, or ends it
+            // and the recorder opens the default input again.
+            InputUnplugged unplugged;
+            QVERIFY(unplugged.ok());
+            const qint64 atUnplug = r->framesRecorded();
+            QTRY_VERIFY_WITH_TIMEOUT(r->framesRecorded() > atUnplug + 44100, 10000);
+            unplugged.plugBackIn();
+            const qint64 atReturn = r->framesRecorded();
+            QTRY_VERIFY_WITH_TIMEOUT(r->framesRecorded() > atReturn + 44100, 10000);
+        }
+        r->command(QStringLiteral("stop"));
+        r->command(QStringLiteral("save"));
+        settle();
+        const auto wav = readWav(target);
+        QVERIFY(wav);
+        // 1.5 s before the unplugging and at least a second on each input
+        // after it, less what the stream's start and moves take.
+        QVERIFY2(wav->seconds() >= 3.0, qPrintable(QString::number(wav->seconds())));
+        QVERIFY(toneLevelDb(wav->seconds(0.2, 1.3), 1000.0, 44100) > -12.0);
+        QVERIFY(toneLevelDb(wav->seconds(wav->seconds() - 1.0, wav->seconds() - 0.2), 1000.0, 44100) > -12.0);
+        r->command(QStringLiteral("close"));
+    }
+
+    void serverAway_beforeTheStartTime_recordsWhenItIsBack_data()
+    {
+        QTest::addColumn<bool>("goneAtArming");
+        QTest::newRow("no server when the programme is chosen") << true;
+        QTest::newRow("server restarted between choice and start time") << false;
+    }
+    void serverAway_beforeTheStartTime_recordsWhenItIsBack()
+    {
+        QFETCH(bool, goneAtArming);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("新闻联播1.wav"));
+        SoundServerRestart server;
+        auto r = recorderFor(target);
+        QSignalSpy events(r.get(), &AudioRecorder::recorderEvent);
+        if (goneAtArming) {
+            QVERIFY2(server.stop(), qPrintable(server.error()));
+            r->command(QStringLiteral("Open"));
+        } else {
+            r->command(QStringLiteral("Open"));
+            QTRY_VERIFY_WITH_TIMEOUT(r->isCapturing(), 10000);
+            QVERIFY2(server.stop(), qPrintable(server.error()));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(reported(events, Kind::InputLost), 5000);
+        QTest::qWait(OutageMs);
+        // Armed all the same: the take is on disk and the device open.
+        QCOMPARE(r->state(), AudioRecorder::State::Stopped);
+        QVERIFY(QFileInfo::exists(r->takeFilePath()));
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        QTRY_VERIFY_WITH_TIMEOUT(r->isCapturing(), 15000);
+        QVERIFY(reported(events, Kind::InputBack));
+
+        TonePlayer tone;
+        QVERIFY(tone.start(m_tone1000));
+        QTest::qWait(PlaybackLeadMs);
+        r->command(QStringLiteral("Record"));
+        QTest::qWait(2000);
+        r->command(QStringLiteral("stop"));
+        r->command(QStringLiteral("save"));
+        settle();
+        const auto wav = readWav(target);
+        QVERIFY2(wav, "nothing recorded after the server came back");
+        QVERIFY(wav->seconds() > 1.5);
+        QVERIFY(toneLevelDb(wav->seconds(0.2, wav->seconds() - 0.2), 1000.0, 44100) > -12.0);
+        r->command(QStringLiteral("close"));
+    }
+
+    void killed_duringTake_isRecoveredAtTheNextStart()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("news"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString home = dir.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(home));
+        TonePlayer tone;
+        QVERIFY(tone.start(m_tone1000));
+
+        QString take;
+        {
+            Program child(QStringLiteral(RECORDER_CHILD), {folder}, home);
+            QVERIFY2(child.waitForRecording(), "the child did not start recording");
+            QTest::qWait(2500);
+            take = takeIn(folder);
+            QVERIFY(!take.isEmpty());
+            // A wave file already, while it records.
+            const auto live = readWav(take);
+            QVERIFY(live);
+            QVERIFY(live->seconds() >= 1.0);
+            child.signal(SIGKILL);
+            QVERIFY(child.waitForEnd());
+            QCOMPARE(child.process().exitStatus(), QProcess::CrashExit);
+        }
+        QVERIFY(QFileInfo::exists(take));
+        const auto name = TakeName::parse(QFileInfo(take).fileName());
+        QVERIFY(name);
+
+        // The next start of quenlix in the folder whose path.dat names it.
+        QVERIFY(FieldFile::save(dir.filePath(QStringLiteral("path.dat")), folder));
+        const QString recovered = QDir(folder).filePath(recoveredFileName(name->targetFileName, name->started));
+        Program quenlix(QStringLiteral(QUENLIX_PROGRAM), {}, home, dir.path());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(recovered), 20000);
+        quenlix.signal(SIGTERM);
+        QVERIFY(quenlix.waitForEnd());
+        QCOMPARE(quenlix.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(quenlix.process().exitCode(), 0);
+
+        QVERIFY(recovered.contains(QStringLiteral(" (未完成 ")));
+        QCOMPARE(filesIn(folder), QStringList {QFileInfo(recovered).fileName()});
+        const auto wav = readWav(recovered);
+        QVERIFY2(wav, "the recovered file is not a wave file");
+        QVERIFY2(wav->seconds() >= 2.0, qPrintable(QString::number(wav->seconds())));
+        QVERIFY(toneLevelDb(wav->seconds(0.2, 2.0), 1000.0, 44100) > -12.0);
+    }
+
+    void endOfProgram_savesAsClosingTheWindowDoes_data()
+    {
+        QTest::addColumn<int>("signo"); // 0: the application quits, as at the end of a session
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("quit") << 0;
+    }
+    void endOfProgram_savesAsClosingTheWindowDoes()
+    {
+        QFETCH(int, signo);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("news"));
+        QVERIFY(QDir().mkpath(folder));
+        TonePlayer tone;
+        QVERIFY(tone.start(m_tone1000));
+        QStringList arguments {folder};
+        if (signo == 0)
+            arguments << QStringLiteral("--quit-after") << QStringLiteral("1500");
+        Program child(QStringLiteral(RECORDER_CHILD), arguments, dir.path());
+        QVERIFY2(child.waitForRecording(), "the child did not start recording");
+        const QString take = takeIn(folder);
+        QVERIFY(!take.isEmpty());
+        if (signo != 0) {
+            QTest::qWait(1500);
+            child.signal(signo);
+        }
+        QVERIFY(child.waitForEnd());
+        QCOMPARE(child.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.process().exitCode(), 0);
+
+        const auto name = TakeName::parse(QFileInfo(take).fileName());
+        QVERIFY(name);
+        QCOMPARE(filesIn(folder), QStringList {name->targetFileName});
+        const auto wav = readWav(QDir(folder).filePath(name->targetFileName));
+        QVERIFY2(wav, "nothing saved");
+        QVERIFY2(wav->seconds() >= 1.2, qPrintable(QString::number(wav->seconds())));
+        QVERIFY(toneLevelDb(wav->seconds(0.2, 1.2), 1000.0, 44100) > -12.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecorderResilience)
+#include "tst_recorderresilience.moc"

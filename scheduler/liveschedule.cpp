@@ -1,0 +1,144 @@
+#include "liveschedule.h"
+
+#include "clock.h"
+#include "clocktext.h"
+
+namespace corvane {
+
+namespace {
+
+// The fill rule makes an empty field the placeholder on every save, so the
+// two never count as an edit.
+bool sameText(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    const QString &placeholder = ScheduleTable::placeholder();
+    return (a.isEmpty() && b == placeholder) || (b.isEmpty() && a == placeholder);
+}
+
+void copyFields(const ScheduleTable &from, ScheduleTable &to, int first = 0,
+                int last = ScheduleTable::FieldCount - 1)
+{
+    for (int i = first; i <= last; ++i)
+        to.setField(i, from.field(i));
+}
+
+} // namespace
+
+LiveSchedule::LiveSchedule(const Clock &clock, ScheduleTable &editor, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_editor(editor)
+{
+}
+
+void LiveSchedule::start(const ScheduleFiles &files)
+{
+    m_files = files;
+    m_date = m_clock.now().date();
+    m_liveWeekday = weekdayNumber(m_date);
+    m_editorWeekday = m_liveWeekday;
+    m_files.loadDay(m_editor, m_editorWeekday);
+    m_saved = m_editor;
+    m_editorIsLive = true;
+    m_live = m_editor;
+    emit editorReplaced();
+}
+
+void LiveSchedule::choose(int weekday)
+{
+    if (weekday < 1 || weekday > 7)
+        return;
+    m_files.loadDay(m_editor, weekday);
+    m_editorWeekday = weekday;
+    m_saved = m_editor;
+    m_editorIsLive = true;
+    m_live = m_editor;
+    emit editorReplaced();
+    setLiveWeekday(weekday);
+}
+
+void LiveSchedule::timesSaved()
+{
+    markSaved(0, ScheduleTable::TimeFieldCount - 1);
+}
+
+void LiveSchedule::pathsSaved()
+{
+    markSaved(ScheduleTable::FirstMusicPath, ScheduleTable::FieldCount - 1);
+}
+
+void LiveSchedule::markSaved(int first, int last)
+{
+    copyFields(m_editor, m_saved, first, last);
+    // The edits of the other day are on disk now: the editor shows what
+    // plays again.
+    if (!m_editorIsLive && !hasUnsavedEdits())
+        showInEditor(m_live, m_liveWeekday);
+}
+
+bool LiveSchedule::hasUnsavedEdits() const
+{
+    for (int i = 0; i < ScheduleTable::FieldCount; ++i) {
+        if (!sameText(m_editor.field(i), m_saved.field(i)))
+            return true;
+    }
+    return false;
+}
+
+void LiveSchedule::secondDue(const QString &clockText)
+{
+    const QDate date = dateOfClockText(m_clock.now(), clockText);
+    if (date.isValid() && date != m_date)
+        dateChanged(date);
+    if (m_editorIsLive)
+        copyFields(m_editor, m_live);
+}
+
+void LiveSchedule::dateChanged(const QDate &date)
+{
+    m_date = date;
+    const int weekday = weekdayNumber(date);
+    if (weekday == m_editorWeekday && hasUnsavedEdits()) {
+        // The operator is editing the new day itself: those edits play.
+        m_editorIsLive = true;
+    } else if (!hasUnsavedEdits()) {
+        showInEditor(loadFresh(weekday), weekday);
+    } else {
+        // Unsaved edits of another day stay in the editor, for its weekday.
+        m_live = loadFresh(weekday);
+        m_editorIsLive = false;
+    }
+    setLiveWeekday(weekday);
+}
+
+void LiveSchedule::showInEditor(const ScheduleTable &table, int weekday)
+{
+    // Copied field by field: the editor keeps its editable state.
+    copyFields(table, m_editor);
+    m_editorWeekday = weekday;
+    m_saved = m_editor;
+    m_live = m_editor;
+    m_editorIsLive = true;
+    emit editorReplaced();
+}
+
+void LiveSchedule::setLiveWeekday(int weekday)
+{
+    if (weekday == m_liveWeekday)
+        return;
+    m_liveWeekday = weekday;
+    emit liveWeekdayChanged(weekday);
+}
+
+ScheduleTable LiveSchedule::loadFresh(int weekday) const
+{
+    // A new day starts from a table of placeholders, as at start: a field
+    // without a file is not set, whatever the day before held there.
+    ScheduleTable table;
+    m_files.loadDay(table, weekday);
+    return table;
+}
+
+} // namespace corvane

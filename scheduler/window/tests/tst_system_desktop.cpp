@@ -1,0 +1,217 @@
+// The main window on a desktop: a real X server, openbox, real focus, and
+// clicks and keys that travel through the X server as an operator's do.
+// Focus moving between controls is what decides these cases, and it only
+// moves like this on a real display under a window manager.
+#include "clock.h"
+#include "desktop.h"
+#include "fakes.h"
+#include "fieldfile.h"
+#include "schedulefiles.h"
+#include "system.h"
+#include "weekdaylist.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace corvane;
+using namespace corvane::testsupport;
+
+namespace {
+
+const QDate Monday(2026, 12, 14);
+const QDate Wednesday(2026, 12, 16);
+constexpr int MondayNumber = 2;
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A main window in a folder of its own that holds a time and a music path
+// for today and for Monday, shown and really active under the window
+// manager.
+struct Desktop
+{
+    explicit Desktop(const QDate &today)
+        : clock(QDateTime(today, QTime(8, 0)))
+        , todayNumber(today.dayOfWeek() % 7 + 1)
+    {
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("setup")));
+        // The fields edited below have files too: reloading them would
+        // undo an edit.
+        write(0, todayNumber, QStringLiteral("06:00:00"));
+        write(1, todayNumber, QStringLiteral("06:10:00"));
+        write(45, todayNumber, QStringLiteral("/today.mp3"));
+        write(46, todayNumber, QStringLiteral("/today2.mp3"));
+        if (todayNumber != MondayNumber) {
+            write(0, MondayNumber, QStringLiteral("05:00:00"));
+            write(1, MondayNumber, QStringLiteral("05:10:00"));
+            write(45, MondayNumber, QStringLiteral("/monday.mp3"));
+            write(46, MondayNumber, QStringLiteral("/monday2.mp3"));
+        }
+        mondayBefore = mondayFiles();
+        window = std::make_unique<corvane::system>(clock, player, fileDialog, confirmation, notice);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(activate(window.get()));
+    }
+    void write(int index, int weekday, const QString &text)
+    {
+        QVERIFY(FieldFile::save(ScheduleFiles(dir.path()).fieldPath(index, weekday), text));
+    }
+    QString path(int index, int weekday) const { return ScheduleFiles(dir.path()).fieldPath(index, weekday); }
+    QList<QByteArray> mondayFiles() const
+    {
+        QList<QByteArray> files;
+        for (int i = 0; i < 55; ++i)
+            files << fileBytes(path(i, MondayNumber));
+        return files;
+    }
+    QLineEdit *field(int k) const { return window->RichTextBox1[static_cast<size_t>(k)]; }
+    // Clicks into a field, selects what it holds and types over it.
+    void retype(int k, const QString &text)
+    {
+        QVERIFY(click(field(k)));
+        QTRY_VERIFY(field(k)->hasFocus());
+        QVERIFY(key(QStringLiteral("ctrl+a")));
+        QVERIFY(type(text));
+        QTRY_COMPARE(field(k)->text(), text);
+    }
+
+    QTemporaryDir dir;
+    VirtualClock clock;
+    int todayNumber;
+    FakePlayer player;
+    FakeFileDialog fileDialog;
+    FakeConfirmation confirmation;
+    FakeNotice notice;
+    QList<QByteArray> mondayBefore;
+    std::unique_ptr<corvane::system> window;
+};
+
+} // namespace
+
+class tst_SystemDesktop : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void save_writesTheWeekdayInTheEditor_data();
+    void save_writesTheWeekdayInTheEditor();
+    void tabIntoWeekdayList_loadsNothing();
+    void window_noMaximiseOrResize_atBothSizes();
+};
+
+void tst_SystemDesktop::initTestCase()
+{
+    CORVANE_REQUIRE_WINDOW_MANAGER();
+}
+
+void tst_SystemDesktop::save_writesTheWeekdayInTheEditor_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<bool>("musicTable");
+    QTest::newRow("time table on a Wednesday") << Wednesday << false;
+    QTest::newRow("time table on a Monday") << Monday << false;
+    QTest::newRow("music table on a Wednesday") << Wednesday << true;
+    QTest::newRow("music table on a Monday") << Monday << true;
+}
+
+// The save button disables itself as it is clicked, and keyboard focus
+// moves on to the weekday list. The save still writes the weekday that was
+// in the editor, with the edit, and no other weekday is loaded or written.
+void tst_SystemDesktop::save_writesTheWeekdayInTheEditor()
+{
+    QFETCH(QDate, today);
+    QFETCH(bool, musicTable);
+    Desktop d(today);
+    const int index = musicTable ? 46 : 1;
+    const QString edit = musicTable ? QStringLiteral("/edited.mp3") : QStringLiteral("07:07:07");
+
+    (musicTable ? d.window->setupmuiscpath : d.window->setupfhtime)->trigger();
+    QPushButton *save = musicTable ? d.window->Command4 : d.window->Command3;
+    QTRY_VERIFY(save->isVisible());
+    d.retype(index, edit);
+    QVERIFY(click(save));
+    QTRY_VERIFY(!save->isEnabled());
+    QTest::qWait(200);
+
+    const QString weekday = QString::number(d.todayNumber);
+    QCOMPARE(d.window->tableWeekday(), weekday);
+    QCOMPARE(d.field(index)->text(), edit);
+    QCOMPARE(d.field(0)->text(), QStringLiteral("06:00:00"));
+    QCOMPARE(d.field(45)->text(), QStringLiteral("/today.mp3"));
+    QCOMPARE(FieldFile::load(d.path(index, d.todayNumber)), std::optional<QString>(edit));
+    QCOMPARE(FieldFile::load(d.path(0, d.todayNumber)), std::optional<QString>("06:00:00"));
+    if (d.todayNumber != MondayNumber)
+        QVERIFY2(d.mondayFiles() == d.mondayBefore, "Monday's files were written");
+
+    // What is in the editor is also what plays.
+    d.clock.setNow(QDateTime(today, QTime(6, 0)));
+    d.window->Timer1.tickNow();
+    QCOMPARE(d.player.commands, (QStringList{"stop", "open 起床号.mp3"}));
+}
+
+// Tabbing from the save button into the weekday list moves focus only.
+void tst_SystemDesktop::tabIntoWeekdayList_loadsNothing()
+{
+    Desktop d(Wednesday);
+    d.window->setupmuiscpath->trigger();
+    QTRY_VERIFY(d.window->Command4->isVisible());
+    d.window->Command4->setFocus();
+    QTRY_VERIFY(d.window->Command4->hasFocus());
+    QVERIFY(key(QStringLiteral("Tab")));
+    QTRY_VERIFY(d.window->List1->hasFocus());
+    QTest::qWait(200);
+    QCOMPARE(d.window->tableWeekday(), QStringLiteral("4"));
+    QCOMPARE(d.field(0)->text(), QStringLiteral("06:00:00"));
+    QCOMPARE(d.field(45)->text(), QStringLiteral("/today.mp3"));
+    QCOMPARE(d.window->List1->currentItem()->text(), QStringLiteral("星期三"));
+}
+
+// Openbox offers maximising and resizing only for a window whose size may
+// change; the main window's size is fixed at each of its two heights.
+void tst_SystemDesktop::window_noMaximiseOrResize_atBothSizes()
+{
+    Desktop d(Wednesday);
+    const qulonglong window = d.window->winId();
+    auto check = [&](int outerHeight) {
+        // The outer size counts the frame and title bar openbox draws.
+        QTRY_COMPARE(d.window->frameGeometry().size(), QSize(348, outerHeight));
+        QTRY_VERIFY(!windowProperty(window, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")).isEmpty());
+        const QString actions = windowProperty(window, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
+        QVERIFY2(!actions.contains(QStringLiteral("MAXIMIZE")), qPrintable(actions));
+        QVERIFY2(!actions.contains(QStringLiteral("_NET_WM_ACTION_RESIZE")), qPrintable(actions));
+        QVERIFY2(actions.contains(QStringLiteral("_NET_WM_ACTION_MINIMIZE")), qPrintable(actions));
+        QVERIFY2(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")), qPrintable(actions));
+    };
+    check(277);
+    d.window->setupfhtime->trigger();
+    check(503);
+
+    // A double click on the title bar, openbox's way to maximise, leaves
+    // the window as it is.
+    const QRect frame = d.window->frameGeometry();
+    QVERIFY(xdotool({"mousemove", "--sync", QString::number(frame.center().x()), QString::number(frame.top() + 8)}));
+    QVERIFY(xdotool({"click", "--repeat", "2", "--delay", "80", "1"}));
+    QTest::qWait(500);
+    check(503);
+    QVERIFY(!windowProperty(window, QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("MAXIMIZED")));
+
+    d.window->Command2->click();
+    check(277);
+}
+
+QTEST_MAIN(tst_SystemDesktop)
+#include "tst_system_desktop.moc"

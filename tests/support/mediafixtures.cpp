@@ -1,0 +1,67 @@
+#include "mediafixtures.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QtEndian>
+
+namespace corvane::testsupport {
+
+bool runSox(const QStringList &args, QString *error)
+{
+    QProcess sox;
+    sox.setProcessChannelMode(QProcess::MergedChannels);
+    sox.start(QStringLiteral("sox"), args);
+    const bool finished = sox.waitForFinished(30000);
+    if (finished && sox.exitStatus() == QProcess::NormalExit && sox.exitCode() == 0)
+        return true;
+    if (error) {
+        *error = sox.error() == QProcess::FailedToStart
+                     ? QStringLiteral("sox is not installed")
+                     : QStringLiteral("sox %1 failed: %2").arg(args.join(u' '), QString::fromLocal8Bit(sox.readAll()));
+    }
+    return false;
+}
+
+bool writeMidiNote(const QString &path, int note, int program, int ms, int velocity)
+{
+    const int division = 480; // ticks per quarter note; at 120 bpm 960 ticks a second
+    const auto ticks = quint32(qint64(ms) * 960 / 1000);
+    auto vlq = [](quint32 v) {
+        QByteArray out(1, char(v & 0x7f));
+        while ((v >>= 7) != 0)
+            out.prepend(char((v & 0x7f) | 0x80));
+        return out;
+    };
+    auto bytes = [](std::initializer_list<int> values) {
+        QByteArray out;
+        for (int v : values)
+            out.append(char(v));
+        return out;
+    };
+    QByteArray track;
+    track += vlq(0) + bytes({0xc0, program});
+    track += vlq(0) + bytes({0x90, note, velocity});
+    track += vlq(ticks) + bytes({0x80, note, 64});
+    track += vlq(0) + bytes({0xff, 0x2f, 0x00});
+
+    QByteArray file("MThd", 4);
+    char b[4];
+    qToBigEndian(quint32(6), b);
+    file.append(b, 4);
+    qToBigEndian(quint16(0), b); // format 0
+    file.append(b, 2);
+    qToBigEndian(quint16(1), b); // one track
+    file.append(b, 2);
+    qToBigEndian(quint16(division), b);
+    file.append(b, 2);
+    file += "MTrk";
+    qToBigEndian(quint32(track.size()), b);
+    file.append(b, 4);
+    file += track;
+
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(file) == file.size();
+}
+
+} // namespace corvane::testsupport

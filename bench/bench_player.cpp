@@ -15,6 +15,10 @@
 // growth is what the plays after the first 100 added to the resident set,
 // and the call times are how long stop() and open() kept the caller.
 //
+// Then, for files that once held the caller up (WAV headers claiming 4 GB,
+// a text named .mp3, a missing file), the longest prepare, stop or open:
+//   calls file=NAME max_us=A
+//
 // The last line is the summary that scripts read:
 //   player p50_ms=A p95_ms=B paplay_p50_ms=C ratio=D     (ratio = A / C)
 //
@@ -44,6 +48,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -180,6 +185,59 @@ bool memoryRun(const QTemporaryDir &dir, int plays)
     return true;
 }
 
+// Times prepare, stop and open (as the runner calls them) on files that
+// once held the caller up: WAV headers claiming 4 GB, a text named .mp3, a
+// missing file. Prints
+//   calls file=NAME max_us=A
+// for each, the longest of its calls over `rounds` rounds.
+void callsRun(const QTemporaryDir &dir, int rounds)
+{
+    auto u32 = [](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        return QByteArray(b, 4);
+    };
+    auto u16 = [](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        return QByteArray(b, 2);
+    };
+    const QByteArray format = u16(1) + u16(2) + u32(48000) + u32(48000 * 4) + u16(4) + u16(16);
+    const QByteArray samples(48000 * 4 / 5, '\0');
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    write(QStringLiteral("claims4g-data.wav"),
+          "RIFF" + u32(0xffffffffu) + "WAVE" + "fmt " + u32(16) + format + "data" + u32(0xfffffff0u) + samples);
+    write(QStringLiteral("claims4g-list.wav"), "RIFF" + u32(0xffffffffu) + "WAVE" + "LIST" + u32(0xffffff00u)
+                                                   + "INFO" + "fmt " + u32(16) + format + "data"
+                                                   + u32(quint32(samples.size())) + samples);
+    write(QStringLiteral("text.mp3"), QByteArray("This is a note, not an MPEG audio stream.\n").repeated(200));
+
+    MediaPlayer player;
+    for (const char *name : {"claims4g-data.wav", "claims4g-list.wav", "text.mp3", "missing.mp3"}) {
+        const QString file = dir.filePath(QString::fromLatin1(name));
+        double longest = 0;
+        auto timed = [&](auto &&command) {
+            QElapsedTimer call;
+            call.start();
+            command();
+            longest = std::max(longest, double(call.nsecsElapsed()) / 1000.0);
+        };
+        for (int round = 0; round < rounds; ++round) {
+            timed([&] { player.prepare(file); });
+            QTest::qWait(300);
+            timed([&] { player.stop(); });
+            timed([&] { player.open(file); });
+            QTest::qWait(300);
+        }
+        std::printf("calls file=%s max_us=%.0f\n", name, longest);
+        std::fflush(stdout);
+    }
+    player.stop();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -214,6 +272,8 @@ int main(int argc, char **argv)
 
     if (plays > 0 && !memoryRun(dir, std::max(plays, 200)))
         return 1;
+
+    callsRun(dir, 3);
 
     AudioCapture capture;
     QString error;

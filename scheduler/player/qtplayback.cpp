@@ -19,12 +19,6 @@ namespace {
 
 std::atomic<int> g_liveWorkers{0};
 
-// Without clock sync the sink reports the end of a file when its last
-// samples are written to the sound server, up to its buffer ahead of their
-// sounding; a backend that played to the end is freed this much later, so
-// its last samples are heard.
-constexpr std::chrono::milliseconds EndingTail{150};
-
 } // namespace
 
 float playbackVolume()
@@ -83,7 +77,6 @@ private:
     bool m_asked = false; // asked to play
     bool m_ready = false;
     bool m_sounding = false;
-    bool m_ended = false;
     bool m_failed = false;
 };
 
@@ -158,15 +151,10 @@ void PlaybackWorker::start()
 
 void PlaybackWorker::retire()
 {
-    if (m_ended && !m_failed)
-        QTimer::singleShot(EndingTail, this, [this] {
-            release();
-            thread()->quit();
-        });
-    else {
-        release();
-        thread()->quit();
-    }
+    // A file that ended has been heard to its end: its sink reported the
+    // end only after the silence behind it (see setAudioSinkBuffer).
+    release();
+    thread()->quit();
 }
 
 void PlaybackWorker::release()
@@ -195,7 +183,6 @@ void PlaybackWorker::onStatus(QMediaPlayer::MediaStatus status)
         // A file that ended has been played, even when it was too short for
         // the position to be seen moving.
         markSounding();
-        m_ended = true;
         emit ended();
         break;
     case QMediaPlayer::InvalidMedia:

@@ -127,6 +127,8 @@ private slots:
     void noSoundServer_playsSilentlyAndKeepsTicking();
     void open_firstTenMillisecondsReachTheOutput_data();
     void open_firstTenMillisecondsReachTheOutput();
+    void open_shortClick_isHeardToItsEnd_data();
+    void open_shortClick_isHeardToItsEnd();
     void open_preparedFileChanged_playsWhatItHoldsNow_data();
     void open_preparedFileChanged_playsWhatItHoldsNow();
     void calls_returnAtOnce_whateverTheFile_data();
@@ -177,6 +179,9 @@ void TestMediaPlayer::initTestCase()
     // A call whose first 10 ms are a marker of their own: 3 kHz, then 1 kHz.
     QVERIFY(writeToneWav(path("lead.wav"), {{3000.0, 10, 0.5, 0.5}, {1000.0, 400, 0.5, 1.0}}));
     QVERIFY2(encodeMp3(path("lead.wav"), path("lead.mp3"), &error), qPrintable(error));
+    // 40 ms of 2 kHz: all of it sits in the sink's buffer when the file ends.
+    QVERIFY(writeToneWav(path("click40.wav"), {{2000.0, 40, 0.5, 2.0}}));
+    QVERIFY2(encodeMp3(path("click40.wav"), path("click40.mp3"), &error), qPrintable(error));
     QVERIFY(writeText(path("claims4g-data.wav"), claimingWav(false)));
     QVERIFY(writeText(path("claims4g-list.wav"), claimingWav(true)));
 
@@ -588,6 +593,48 @@ void TestMediaPlayer::open_firstTenMillisecondsReachTheOutput()
     QVERIFY2(leadDb > -24.0 && leadDb > bodyDb + 6.0, "the first 10 ms of the file were not heard");
     QTRY_COMPARE(sounding.count(), 1);
     QCOMPARE(sounding.at(0).at(0).toString(), path(file));
+}
+
+void TestMediaPlayer::open_shortClick_isHeardToItsEnd_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("prepared");
+    QTest::newRow("WAV") << "click40.wav" << false;
+    QTest::newRow("MP3") << "click40.mp3" << false;
+    QTest::newRow("WAV, prepared") << "click40.wav" << true;
+}
+
+void TestMediaPlayer::open_shortClick_isHeardToItsEnd()
+{
+    // The sink reports the end of a file before its last samples sound, and
+    // the pipeline is paused then: without the silence behind them, a 40 ms
+    // click was heard for 15 ms, or not at all.
+    QFETCH(QString, file);
+    QFETCH(bool, prepared);
+    if (prepared) {
+        m_player->prepare(path(file));
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->preparedEntry(), path(file), 10000);
+    }
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(m_capture->waitForQuiet(m_capture->frameNow(), 100, kSilenceDb, 5000) >= 0);
+        const qsizetype mark = m_capture->frameNow();
+        m_player->stop();
+        m_player->open(path(file));
+        qsizetype first = -1;
+        QVERIFY2(QTest::qWaitFor([&] {
+                     first = firstAudibleFrame(m_capture->span(0), -40.0, mark);
+                     return first >= 0;
+                 }, 3000),
+                 "the click was not heard at all");
+        QVERIFY(m_capture->waitForMs(300));
+        const double heardMs =
+            m_capture->framesToMs(lastAudibleFrame(m_capture->span(0), -40.0, first) - first);
+        qInfo("%s%s round %d: heard %.1f ms of 40", qPrintable(file), prepared ? " (prepared)" : "", round,
+              heardMs);
+        QVERIFY2(heardMs > 30.0, qPrintable(QStringLiteral("only %1 ms of the click were heard").arg(heardMs)));
+        if (prepared)
+            break; // only the first open finds it prepared
+    }
 }
 
 void TestMediaPlayer::open_preparedFileChanged_playsWhatItHoldsNow_data()

@@ -133,6 +133,8 @@ private slots:
     void open_preparedFileChanged_playsWhatItHoldsNow();
     void calls_returnAtOnce_whateverTheFile_data();
     void calls_returnAtOnce_whateverTheFile();
+    // Last: it restarts the sound server under the player.
+    void soundServerRestart_nextCallSounds();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -704,6 +706,60 @@ void TestMediaPlayer::calls_returnAtOnce_whateverTheFile()
     QVERIFY2(hear(660.0, mark, kToneDb, 3000) >= 0, "the call after it was not heard");
     qInfo("slowest call %lld ms; the next call sounded %.0f ms after its open", static_cast<long long>(slowest),
           m_capture->framesToMs(firstAudibleFrame(m_capture->span(0), -40.0, mark) - mark));
+}
+
+void TestMediaPlayer::soundServerRestart_nextCallSounds()
+{
+    const QString problem = SoundServerRestart::problem();
+    if (!problem.isEmpty())
+        QSKIP(qPrintable(problem));
+    QSignalSpy sounding(m_player.get(), &MediaPlayer::entrySounding);
+
+    // Something plays, and a standby is ready for the next call, when the
+    // server goes away.
+    qsizetype mark = m_capture->frameNow();
+    m_player->open(path("long600.wav"));
+    QVERIFY(hear(600.0, mark) >= 0);
+    m_player->prepare(path("tone660.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->preparedEntry(), path("tone660.wav"), 10000);
+
+    SoundServerRestart server;
+    QVERIFY2(server.stop(), qPrintable(server.error()));
+    // Calls while the server is away go silent, and hold nothing up.
+    QElapsedTimer blocked;
+    blocked.start();
+    m_player->stop();
+    m_player->open(path("tone880.mp3"));
+    QVERIFY2(blocked.elapsed() < 500, qPrintable(QStringLiteral("stop+open took %1 ms").arg(blocked.elapsed())));
+    QTest::qWait(1000);
+    QVERIFY2(server.start(), qPrintable(server.error()));
+
+    // A capture of the new server's loopback (the one before lost its
+    // stream with the server).
+    // Qt's audio engine reconnects in its own time.
+    m_capture.reset();
+    m_capture = std::make_unique<AudioCapture>();
+    QString error;
+    QVERIFY2(QTest::qWaitFor([&] { return m_capture->start(&error); }, 15000), qPrintable(error));
+    QVERIFY(m_capture->waitForMs(300));
+
+    // The next call plays: the standby prepared for the old server is not
+    // used, and the cold path finds the new one.
+    sounding.clear();
+    mark = m_capture->frameNow();
+    m_player->stop();
+    m_player->open(path("tone660.wav"));
+    QVERIFY2(hear(660.0, mark, kToneDb, 10000) >= 0, "the first call after the restart was not heard");
+    QTRY_COMPARE_WITH_TIMEOUT(sounding.count(), 1, 5000);
+    QCOMPARE(sounding.at(0).at(0).toString(), path("tone660.wav"));
+
+    // And so does a prepared one.
+    m_player->prepare(path("tone1000.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->preparedEntry(), path("tone1000.wav"), 10000);
+    mark = m_capture->frameNow();
+    m_player->stop();
+    m_player->open(path("tone1000.wav"));
+    QVERIFY2(hear(1000.0, mark, kToneDb, 10000) >= 0, "a prepared call after the restart was not heard");
 }
 
 QTEST_GUILESS_MAIN(TestMediaPlayer)

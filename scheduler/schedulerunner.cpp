@@ -4,6 +4,7 @@
 #include "clocktext.h"
 #include "matcher.h"
 #include "playjournal.h"
+#include "player.h"
 
 namespace corvane {
 
@@ -45,6 +46,25 @@ void ScheduleRunner::clockChanged(const QString &clockText)
         issue(commands, m_player, [this](const PlayerCommand &open) {
             m_journal->opened(m_clock->now(), open.field, ScheduleTable::fieldRole(open.field), open.name);
         });
+    }
+    prepareAhead(texts.last());
+}
+
+void ScheduleRunner::prepareAhead(const QString &clockText)
+{
+    const int now = secondOfDay(clockText);
+    if (now < 0)
+        return;
+    // The nearest coming second that opens anything, and of its commands
+    // the last open, which is what will be heard.
+    for (int ahead = 1; ahead <= PrepareAheadSeconds; ++ahead) {
+        const QList<PlayerCommand> commands = matchSchedule(clockTextOfSecond(now + ahead), m_table);
+        for (auto it = commands.crbegin(); it != commands.crend(); ++it) {
+            if (it->kind == PlayerCommand::Open) {
+                m_player.prepare(it->name);
+                return;
+            }
+        }
     }
 }
 

@@ -22,9 +22,17 @@ class ScheduleTable;
 // fired it and the moment it went out (for a second caught up late, that
 // moment, not the second's own time), so the duty log says when each call
 // really went out and what became of it.
+//
+// Each new second it also looks a few seconds ahead and asks the player to
+// prepare what the nearest coming second would open, so that a call can
+// start the moment its second comes. The hint is repeated every second with
+// the table as it then stands, so edits made in between are followed.
 class ScheduleRunner
 {
 public:
+    // How far ahead the coming seconds are matched for the prepare hint.
+    static constexpr int PrepareAheadSeconds = 3;
+
     ScheduleRunner(const ScheduleTable &table, Player &player);
 
     // Called with each second's clock text just before that second is
@@ -43,6 +51,8 @@ public:
     void clockChanged(const QString &clockText);
 
 private:
+    void prepareAhead(const QString &clockText);
+
     const ScheduleTable &m_table;
     Player &m_player;
     SecondHook m_beforeEachSecond;

@@ -33,8 +33,8 @@ const QDateTime Monday8 = QDateTime(QDate(2026, 12, 14), QTime(8, 0, 0));
 constexpr int Monday = 2;
 
 // A player that answers as the real one does: a name that is no file in
-// the current folder is "missing" at once, during open(); a file whose name
-// ends in ".broken" fails at once; any other file plays, and its first sound
+// the current folder is "missing" at once, during open(), and the open is
+// finished; a file whose name ends in ".broken" fails at once, likewise; any other file plays, and its first sound
 // reaches the output when the test says so (heard()).
 class AnsweringPlayer final : public Player
 {
@@ -45,10 +45,13 @@ public:
         commands << QStringLiteral("open ") + name;
         if (!journal)
             return;
-        if (!QFileInfo(name).isFile())
+        if (!QFileInfo(name).isFile()) {
             journal->fileMissing(QStringLiteral("no such file"));
-        else if (name.endsWith(QLatin1String(".broken")))
+            journal->playerFinished();
+        } else if (name.endsWith(QLatin1String(".broken"))) {
             journal->playFailed(QStringLiteral("not a sound file"));
+            journal->playerFinished();
+        }
     }
     void heard() { journal->soundReachedOutput(); }
 

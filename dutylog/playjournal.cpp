@@ -68,10 +68,13 @@ void PlayJournal::finishWaiting(DutyOutcome otherwise, const QString &detail)
 {
     // An entry that was missing or failed is the better account of a play
     // that never sounded than how it came to an end.
-    if (m_held)
-        finish(m_held->first, m_held->second);
-    else
+    if (m_held) {
+        // finish() forgets the held word: take it out first.
+        const auto [outcome, heldDetail] = *std::exchange(m_held, std::nullopt);
+        finish(outcome, heldDetail);
+    } else {
         finish(otherwise, detail);
+    }
 }
 
 void PlayJournal::finish(DutyOutcome outcome, const QString &detail)

@@ -147,12 +147,14 @@ int main(int argc, char **argv)
     ClockTicker ticker(clock);
     // How long each tick's matching, prepare hint, stop and open keep the
     // clock's thread.
-    double longestTickUs = 0;
-    QObject::connect(&ticker, &ClockTicker::tick, &app, [&runner, &longestTickUs](const QString &text) {
+    std::vector<double> tickUs;
+    QObject::connect(&ticker, &ClockTicker::tick, &app, [&runner, &tickUs](const QString &text) {
         QElapsedTimer held;
         held.start();
         runner.clockChanged(text);
-        longestTickUs = std::max(longestTickUs, double(held.nsecsElapsed()) / 1000.0);
+        tickUs.push_back(double(held.nsecsElapsed()) / 1000.0);
+        if (tickUs.back() > 5000.0)
+            std::printf("%s: the tick held the clock's thread %.1f ms\n", qPrintable(text), tickUs.back() / 1000.0);
     });
     ticker.start();
 
@@ -206,8 +208,11 @@ int main(int argc, char **argv)
         std::printf("onset p50_ms=nan p95_ms=nan max_ms=nan paplay_p50_ms=nan paplay_p95_ms=nan ratio=nan\n");
         return 1;
     }
-    std::printf("calls min_ms=%.1f (negative: sounded before its second); the clock's thread held at most %.0f us a tick\n",
-                *std::min_element(callMs.begin(), callMs.end()), longestTickUs);
+    std::printf("calls min_ms=%.1f (negative: sounded before its second)\n",
+                *std::min_element(callMs.begin(), callMs.end()));
+    // Preemption on a busy machine counts in too.
+    std::printf("ticks held the clock's thread p50_us=%.0f p99_us=%.0f max_us=%.0f\n",
+                percentileNearestRank(tickUs, 50), percentileNearestRank(tickUs, 99), maximum(tickUs));
     const double p95 = percentileNearestRank(callMs, 95);
     const double paplay95 = percentileNearestRank(paplayMs, 95);
     std::printf("onset p50_ms=%.1f p95_ms=%.1f max_ms=%.1f paplay_p50_ms=%.1f paplay_p95_ms=%.1f ratio=%.2f\n",

@@ -17,7 +17,7 @@
 //
 // Then, for files that once held the caller up (WAV headers claiming 4 GB,
 // a text named .mp3, a missing file), the longest prepare, stop or open:
-//   calls file=NAME max_us=A
+//   calls file=NAME p50_us=A max_us=B
 //
 // The last line is the summary that scripts read:
 //   player p50_ms=A p95_ms=B paplay_p50_ms=C ratio=D     (ratio = A / C)
@@ -188,8 +188,10 @@ bool memoryRun(const QTemporaryDir &dir, int plays)
 // Times prepare, stop and open (as the runner calls them) on files that
 // once held the caller up: WAV headers claiming 4 GB, a text named .mp3, a
 // missing file. Prints
-//   calls file=NAME max_us=A
-// for each, the longest of its calls over `rounds` rounds.
+//   calls file=NAME p50_us=A max_us=B
+// for each, the median and the longest of its calls over `rounds` rounds.
+// The calls do tens of microseconds of work; on a busy machine a call the
+// thread was preempted in shows as a longer one.
 void callsRun(const QTemporaryDir &dir, int rounds)
 {
     auto u32 = [](quint32 v) {
@@ -218,12 +220,12 @@ void callsRun(const QTemporaryDir &dir, int rounds)
     MediaPlayer player;
     for (const char *name : {"claims4g-data.wav", "claims4g-list.wav", "text.mp3", "missing.mp3"}) {
         const QString file = dir.filePath(QString::fromLatin1(name));
-        double longest = 0;
+        std::vector<double> callUs;
         auto timed = [&](auto &&command) {
             QElapsedTimer call;
             call.start();
             command();
-            longest = std::max(longest, double(call.nsecsElapsed()) / 1000.0);
+            callUs.push_back(double(call.nsecsElapsed()) / 1000.0);
         };
         for (int round = 0; round < rounds; ++round) {
             timed([&] { player.prepare(file); });
@@ -232,7 +234,8 @@ void callsRun(const QTemporaryDir &dir, int rounds)
             timed([&] { player.open(file); });
             QTest::qWait(300);
         }
-        std::printf("calls file=%s max_us=%.0f\n", name, longest);
+        std::printf("calls file=%s p50_us=%.0f max_us=%.0f\n", name, percentileNearestRank(callUs, 50),
+                    maximum(callUs));
         std::fflush(stdout);
     }
     player.stop();
@@ -273,7 +276,7 @@ int main(int argc, char **argv)
     if (plays > 0 && !memoryRun(dir, std::max(plays, 200)))
         return 1;
 
-    callsRun(dir, 3);
+    callsRun(dir, 5);
 
     AudioCapture capture;
     QString error;

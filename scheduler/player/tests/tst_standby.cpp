@@ -90,6 +90,7 @@ private slots:
     void standby_unusedIsDropped_hintsKeepItAlive();
     void stop_leavesTheStandbyForItsCall();
     void playlist_preparesItsFirstEntry();
+    void missing_isReportedApartFromFailures();
 
 private:
     QString file(const QString &name) const { return m_dir.filePath(name); }
@@ -338,6 +339,36 @@ void TestStandby::playlist_preparesItsFirstEntry()
     QTRY_COMPARE(m_platform->backends.size(), 2);
     QCOMPARE(logOf(2), QStringList{"load " + file("second.wav") + " at once"});
     QCOMPARE(logOf(1).last(), QStringLiteral("retire"));
+}
+
+void TestStandby::missing_isReportedApartFromFailures()
+{
+    QSignalSpy missing(m_player.get(), &MediaPlayer::entryMissing);
+    QSignalSpy failed(m_player.get(), &MediaPlayer::entryFailed);
+    QSignalSpy finished(m_player.get(), &MediaPlayer::finished);
+
+    // A standby whose file is missing is dropped, and says nothing.
+    m_player->prepare(file("gone.mp3"));
+    QTRY_COMPARE(m_platform->backends.size(), 1);
+    emit m_platform->backends.at(0)->missing();
+    QCOMPARE(logOf(1).last(), QStringLiteral("retire"));
+    QVERIFY(missing.isEmpty());
+
+    m_player->open(file("gone.mp3"));
+    QTRY_COMPARE(m_platform->backends.size(), 2);
+    emit m_platform->backends.at(1)->missing();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(missing.count(), 1);
+    QCOMPARE(missing.at(0).at(0).toString(), file("gone.mp3"));
+    QVERIFY(failed.isEmpty());
+
+    m_player->open(file("broken.mp3"));
+    QTRY_COMPARE(m_platform->backends.size(), 3);
+    emit m_platform->backends.at(2)->failed(QStringLiteral("invalid media"));
+    QTRY_COMPARE(finished.count(), 2);
+    QCOMPARE(missing.count(), 1);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("invalid media"));
 }
 
 QTEST_GUILESS_MAIN(TestStandby)

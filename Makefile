@@ -45,9 +45,10 @@ bench: build
 	tools/test-env.sh $(MAKE) --no-print-directory bench-inner
 
 bench-inner:
-	$(BUILD)/bin/bench_clock $(if $(BENCH_SECONDS),--seconds $(BENCH_SECONDS))
+	$(BUILD)/bin/bench_clock --dutylog $(if $(BENCH_SECONDS),--seconds $(BENCH_SECONDS))
 	$(BUILD)/bin/bench_dutylog $(if $(BENCH_SECONDS),--seconds $(BENCH_SECONDS))
 	$(BUILD)/bin/bench_player
+	$(BUILD)/bin/bench_onset
 	$(BUILD)/bin/bench_recorder $(if $(BENCH_SECONDS),--seconds $(BENCH_SECONDS),--seconds 20)
 	$(BUILD)/bin/bench_password $(if $(BENCH_SECONDS),--seconds $(BENCH_SECONDS))
 	$(BUILD)/bin/bench_save

@@ -23,22 +23,33 @@
 // the schedule. The restarts keep the lateness the naive design would show
 // after a start at any moment.
 //
+// With --dutylog the precise design logs as corvane does: every open goes
+// through a play journal into the real duty log (DutyLogFile, its worker
+// thread, an append and an fdatasync a line) in a temporary folder on the
+// current folder's disk, and the player's word follows each open.
+//
 // The last line is the summary that scripts read:
 //   clock p50_ms=A p99_ms=B max_ms=C baseline_p99_ms=D ratio=E
+// with " dutylog_lines=N dutylog_lost=L" added under --dutylog.
 
 #include "clock.h"
 #include "clockticker.h"
 #include "clocktext.h"
+#include "dutylogfile.h"
 #include "latency.h"
+#include "playjournal.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace corvane;
@@ -69,6 +80,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Print every second's lateness too."));
     parser.addOption(verboseOption);
+    const QCommandLineOption dutyLogOption(
+        QStringLiteral("dutylog"),
+        QStringLiteral("Log every open of the precise design into the real duty log, as corvane does."));
+    parser.addOption(dutyLogOption);
     parser.process(app);
     bool ok = false;
     const int seconds = parser.value(secondsOption).toInt(&ok);
@@ -85,6 +100,20 @@ int main(int argc, char *argv[])
     baseline.recordInto(&baselineMs);
 
     SystemClock clock;
+    // The duty log, when asked for, in a folder on the current folder's disk.
+    std::unique_ptr<QTemporaryDir> logDir;
+    std::unique_ptr<DutyLogFile> dutyLog;
+    std::unique_ptr<PlayJournal> journal;
+    if (parser.isSet(dutyLogOption)) {
+        logDir = std::make_unique<QTemporaryDir>(QDir::current().filePath(QStringLiteral("bench_clock-XXXXXX")));
+        if (!logDir->isValid()) {
+            std::fprintf(stderr, "bench_clock: cannot make a folder for the duty log here\n");
+            return 1;
+        }
+        dutyLog = std::make_unique<DutyLogFile>(logDir->path());
+        journal = std::make_unique<PlayJournal>(*dutyLog);
+        precise.reportTo(*journal, clock);
+    }
     ClockTicker ticker(clock);
     QObject::connect(&ticker, &ClockTicker::tick, &app,
                      [&precise](const QString &text) { precise.showClock(text); });
@@ -115,6 +144,17 @@ int main(int argc, char *argv[])
     ticker.stop();
     naive.stop();
     restart.stop();
+    qint64 logged = 0;
+    qint64 lost = 0;
+    if (dutyLog) {
+        // The player's word about the last open is still to come.
+        QTimer::singleShot(200, &app, &QCoreApplication::quit);
+        app.exec();
+        dutyLog->flush(std::chrono::seconds(30));
+        const DutyLogFile::Status status = dutyLog->status();
+        logged = status.linesWritten;
+        lost = status.linesLost + status.linesWaiting;
+    }
 
     if (parser.isSet(verboseOption)) {
         for (size_t i = 0; i < std::max(preciseMs.size(), baselineMs.size()); ++i) {
@@ -129,6 +169,11 @@ int main(int argc, char *argv[])
     std::printf("precise:  ClockTicker, precise single shot re-armed to each half second + %d ms\n",
                 ClockTicker::MarginMs);
     std::printf("baseline: repeating 500 ms coarse QTimer, restarted at a random moment every 2-5 s\n");
+    if (dutyLog) {
+        std::printf("dutylog:  every precise open logged into %s: %lld lines written, %lld lost\n",
+                    qPrintable(QDir::toNativeSeparators(logDir->path())), static_cast<long long>(logged),
+                    static_cast<long long>(lost));
+    }
     printSummary("precise", p);
     printSummary("baseline", b);
     if (p.n == 0 || b.n == 0) {
@@ -136,8 +181,12 @@ int main(int argc, char *argv[])
         return 1;
     }
     const double ratio = p.p99 > 0 ? b.p99 / p.p99 : 0.0;
-    std::printf("clock p50_ms=%.2f p99_ms=%.2f max_ms=%.2f baseline_p99_ms=%.2f ratio=%.1f\n", p.p50,
-                p.p99, p.max, b.p99, ratio);
+    std::printf("clock p50_ms=%.2f p99_ms=%.2f max_ms=%.2f baseline_p99_ms=%.2f ratio=%.1f", p.p50, p.p99,
+                p.max, b.p99, ratio);
+    if (dutyLog)
+        std::printf(" dutylog_lines=%lld dutylog_lost=%lld", static_cast<long long>(logged),
+                    static_cast<long long>(lost));
+    std::printf("\n");
     std::fflush(stdout);
     return 0;
 }

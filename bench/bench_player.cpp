@@ -1,24 +1,36 @@
 // How soon after open is the first sample heard? For N rounds (--rounds,
 // default 10) the real MediaPlayer opens a short click file at a whole second
-// of the wall clock, the way the schedule does; in the same round, at the
+// of the wall clock, the way the schedule does, unprepared (the cold path: a
+// fresh backend, its pipeline built at the open); in the same round, at the
 // next whole second, `paplay` is started as a separate process on the same
 // file, the way a cron-based setup plays a bell. The test sound server's
 // loopback source records everything; the delay is counted from the moment
 // the command was issued to the first sample above -40 dBFS in the capture.
+//
+// Before that, a memory run (--plays N, default 1100; 0 skips it) plays a
+// playlist of 100 short WAV and MP3 clips over and over, as fast as the
+// player goes, and prints one line:
+//   memory plays=N rss_after_100_kb=A rss_end_kb=B growth_kb=C per_play_b=D
+//          call_p99_us=E call_max_us=F
+// growth is what the plays after the first 100 added to the resident set,
+// and the call times are how long stop() and open() kept the caller.
+//
+// Then, for files that once held the caller up (WAV headers claiming 4 GB,
+// a text named .mp3, a missing file), the longest prepare, stop or open:
+//   calls file=NAME p50_us=A max_us=B
 //
 // The last line is the summary that scripts read:
 //   player p50_ms=A p95_ms=B paplay_p50_ms=C ratio=D     (ratio = A / C)
 //
 // Run it inside tools/test-env.sh.
 //
-// What the player's figure is made of: Qt's player pipeline counts as live,
-// so its audio sink holds the first sample back by its buffer plus a 20 ms
-// processing allowance (about 170 ms with GStreamer's default buffer; the
-// player asks for 50 ms, see setAudioSinkBuffer), plus building the pipeline
-// and connecting to the sound server on every open (15 to 20 ms). paplay
-// writes at once and pays only for starting a process. A shorter hold-back
-// starts sooner but loses the first milliseconds of a file whenever the
-// machine stalls for longer than it, which the "heard" column shows.
+// What the player's figure is made of: handing the open to the entry's own
+// thread, building the pipeline there and connecting to the sound server
+// (15 to 20 ms), then the sink's first period. The sink does not sync to the
+// pipeline clock (see setAudioSinkBuffer), so the live pipeline holds
+// nothing back. paplay writes at once and pays only for starting a process.
+// The "heard" column shows how much of each click came through: a start cut
+// short would show as a shorter click.
 
 #include "audiocapture.h"
 #include "latency.h"
@@ -30,15 +42,20 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace corvane;
@@ -89,6 +106,141 @@ double measure(AudioCapture &capture, const std::function<void()> &command, doub
     return capture.framesToMs(first - mark);
 }
 
+// The resident set of this process in kB, from /proc.
+long residentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// Plays a long playlist of short clips again and again until `plays` entries
+// have started; prints the memory line. False when it could not run.
+bool memoryRun(const QTemporaryDir &dir, int plays)
+{
+    const QString wav = dir.filePath(QStringLiteral("clip.wav"));
+    const QString mp3 = dir.filePath(QStringLiteral("clip.mp3"));
+    QString error;
+    if (!writeToneWav(wav, {{1500.0, 30, 0.5, 2.0}}) || !encodeMp3(wav, mp3, &error)) {
+        std::fprintf(stderr, "bench_player: cannot write the clips: %s\n", qPrintable(error));
+        return false;
+    }
+    const QString list = dir.filePath(QStringLiteral("long.m3u"));
+    QFile file(list);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (int i = 0; i < 100; ++i)
+        file.write(i % 2 == 0 ? "clip.wav\n" : "clip.mp3\n");
+    file.close();
+
+    MediaPlayer player;
+    std::vector<double> callUs;
+    auto timed = [&](auto &&command) {
+        QElapsedTimer call;
+        call.start();
+        command();
+        callUs.push_back(double(call.nsecsElapsed()) / 1000.0);
+    };
+    QEventLoop loop;
+    int started = 0;
+    long after100 = -1;
+    std::vector<long> curve;
+    QObject::connect(&player, &MediaPlayer::entryStarted, &loop, [&] {
+        if (++started == 100)
+            after100 = residentKb();
+        if (started % 500 == 0)
+            curve.push_back(residentKb());
+        if (started >= plays)
+            loop.quit();
+    });
+    QObject::connect(&player, &MediaPlayer::finished, &loop, [&] {
+        QTimer::singleShot(0, &loop, [&] {
+            timed([&] { player.stop(); });
+            timed([&] { player.open(list); });
+        });
+    });
+    timed([&] { player.open(list); });
+    loop.exec();
+    timed([&] { player.stop(); });
+    // Let the last backends go before the final reading.
+    QTest::qWait(500);
+    const long end = residentKb();
+    const long growth = after100 >= 0 ? end - after100 : -1;
+    const int counted = plays - 100;
+    // The resident set every 500 plays: growth that flattens is warm-up
+    // (allocator arenas, caches), growth that keeps its slope is a leak.
+    std::printf("memory_curve every_500_plays_kb=");
+    for (size_t i = 0; i < curve.size(); ++i)
+        std::printf("%s%ld", i == 0 ? "" : ",", curve[i]);
+    std::printf("\n");
+    std::printf("memory plays=%d rss_after_100_kb=%ld rss_end_kb=%ld growth_kb=%ld per_play_b=%.0f"
+                " call_p99_us=%.0f call_max_us=%.0f\n",
+                counted, after100, end, growth, counted > 0 ? growth * 1024.0 / counted : 0.0,
+                percentileNearestRank(callUs, 99), maximum(callUs));
+    std::fflush(stdout);
+    return true;
+}
+
+// Times prepare, stop and open (as the runner calls them) on files that
+// once held the caller up: WAV headers claiming 4 GB, a text named .mp3, a
+// missing file. Prints
+//   calls file=NAME p50_us=A max_us=B
+// for each, the median and the longest of its calls over `rounds` rounds.
+// The calls do tens of microseconds of work; on a busy machine a call the
+// thread was preempted in shows as a longer one.
+void callsRun(const QTemporaryDir &dir, int rounds)
+{
+    auto u32 = [](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        return QByteArray(b, 4);
+    };
+    auto u16 = [](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        return QByteArray(b, 2);
+    };
+    const QByteArray format = u16(1) + u16(2) + u32(48000) + u32(48000 * 4) + u16(4) + u16(16);
+    const QByteArray samples(48000 * 4 / 5, '\0');
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    write(QStringLiteral("claims4g-data.wav"),
+          "RIFF" + u32(0xffffffffu) + "WAVE" + "fmt " + u32(16) + format + "data" + u32(0xfffffff0u) + samples);
+    write(QStringLiteral("claims4g-list.wav"), "RIFF" + u32(0xffffffffu) + "WAVE" + "LIST" + u32(0xffffff00u)
+                                                   + "INFO" + "fmt " + u32(16) + format + "data"
+                                                   + u32(quint32(samples.size())) + samples);
+    write(QStringLiteral("text.mp3"), QByteArray("This is a note, not an MPEG audio stream.\n").repeated(200));
+
+    MediaPlayer player;
+    for (const char *name : {"claims4g-data.wav", "claims4g-list.wav", "text.mp3", "missing.mp3"}) {
+        const QString file = dir.filePath(QString::fromLatin1(name));
+        std::vector<double> callUs;
+        auto timed = [&](auto &&command) {
+            QElapsedTimer call;
+            call.start();
+            command();
+            callUs.push_back(double(call.nsecsElapsed()) / 1000.0);
+        };
+        for (int round = 0; round < rounds; ++round) {
+            timed([&] { player.prepare(file); });
+            QTest::qWait(300);
+            timed([&] { player.stop(); });
+            timed([&] { player.open(file); });
+            QTest::qWait(300);
+        }
+        std::printf("calls file=%s p50_us=%.0f max_us=%.0f\n", name, percentileNearestRank(callUs, 50),
+                    maximum(callUs));
+        std::fflush(stdout);
+    }
+    player.stop();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -100,8 +252,13 @@ int main(int argc, char **argv)
     QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Number of rounds."),
                                     QStringLiteral("n"), QStringLiteral("10"));
     parser.addOption(roundsOption);
+    QCommandLineOption playsOption(QStringLiteral("plays"),
+                                   QStringLiteral("Plays of the memory run (0: none; at least 200 otherwise)."),
+                                   QStringLiteral("n"), QStringLiteral("1100"));
+    parser.addOption(playsOption);
     parser.process(app);
     const int rounds = std::max(1, parser.value(roundsOption).toInt());
+    const int plays = parser.value(playsOption).toInt();
 
     const QString problem = soundServerProblem();
     if (!problem.isEmpty()) {
@@ -115,6 +272,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_player: cannot write the click file\n");
         return 1;
     }
+
+    if (plays > 0 && !memoryRun(dir, std::max(plays, 200)))
+        return 1;
+
+    callsRun(dir, 5);
 
     AudioCapture capture;
     QString error;

@@ -1,8 +1,10 @@
 #include "latency.h"
 
 #include "clocktext.h"
+#include "playjournal.h"
 
 #include <QTime>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -39,6 +41,12 @@ void LatenessLane::showClock(const QString &text)
     m_runner.clockChanged(text);
 }
 
+void LatenessLane::reportTo(PlayJournal &journal, const Clock &clock)
+{
+    m_journal = &journal;
+    m_runner.reportTo(journal, clock);
+}
+
 void LatenessLane::open(const QString &name)
 {
     const int second = secondOfDay(name);
@@ -48,6 +56,10 @@ void LatenessLane::open(const QString &name)
         late -= UsPerDay;
     if (m_lateMs)
         m_lateMs->push_back(double(late) / 1000.0);
+    if (m_journal) {
+        PlayJournal *journal = m_journal;
+        QTimer::singleShot(50, Qt::PreciseTimer, journal, [journal] { journal->soundReachedOutput(); });
+    }
     fillFrom(second + 1);
 }
 

@@ -14,6 +14,11 @@
 #include <cstddef>
 #include <vector>
 
+namespace corvane {
+class Clock;
+class PlayJournal;
+} // namespace corvane
+
 namespace corvane::bench {
 
 // Microseconds since local midnight. Local time differs from UTC by whole
@@ -36,6 +41,12 @@ public:
     // Where the lateness of each open goes from now on; nowhere while null.
     void recordInto(std::vector<double> *lateMs) { m_lateMs = lateMs; }
 
+    // Logs as corvane does: the runner reports each open to `journal`
+    // before it goes out (so its cost is in the lateness), and the player's
+    // word that the sound reached the output follows 50 ms later, which
+    // writes the play's line.
+    void reportTo(PlayJournal &journal, const Clock &clock);
+
     void stop() override { }
     void open(const QString &name) override;
 
@@ -44,6 +55,7 @@ private:
 
     int m_offset;
     std::vector<double> *m_lateMs = nullptr;
+    PlayJournal *m_journal = nullptr;
     ScheduleTable m_table;
     ScheduleRunner m_runner{m_table, *this};
     QString m_label;

@@ -4,7 +4,13 @@
 // on the main window owns the program: closing it ends everything (so do
 // SIGTERM, SIGINT, SIGHUP and the end of the desktop session, which close
 // every window, saving a recording under way).
+//
+// What sounds, what does not and what the recorder does goes into the duty
+// log in the data folder (log/YYYY-MM-DD.tsv), written on a thread of its
+// own so the clock never waits for the disk.
 #include "clock.h"
+#include "clocksync.h"
+#include "dutylogfile.h"
 #include "frmabout.h"
 #include "gbk.h"
 #include "images.h"
@@ -16,8 +22,11 @@
 #include "messageboxnotice.h"
 #include "primaryscreen.h"
 #include "qtchinese.h"
+#include "playjournal.h"
 #include "qtfiledialog.h"
+#include "recorderdutylog.h"
 #include "recordershutdown.h"
+#include "recordervariant.h"
 #include "recorderwindows.h"
 #include "system.h"
 
@@ -53,8 +62,23 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The data folder is the folder corvane starts in, as for the schedule.
+    corvane::DutyLogFile dutyLog(QDir::currentPath());
+    corvane::PlayJournal journal(dutyLog);
+    corvane::KernelClockSync clockSync;
+
     corvane::SystemClock clock;
     corvane::MediaPlayer player;
+    // What became of each play, in the player's words, for its line.
+    QObject::connect(&player, &corvane::MediaPlayer::entrySounding, &journal,
+                     [&journal] { journal.soundReachedOutput(); });
+    QObject::connect(&player, &corvane::MediaPlayer::entryMissing, &journal,
+                     [&journal](const QString &entry) { journal.fileMissing(QStringLiteral("no such file: ") + entry); });
+    QObject::connect(&player, &corvane::MediaPlayer::entryFailed, &journal,
+                     [&journal](const QString &entry, const QString &reason) {
+                         journal.playFailed(entry + QStringLiteral(": ") + reason);
+                     });
+    QObject::connect(&player, &corvane::MediaPlayer::finished, &journal, [&journal] { journal.playerFinished(); });
     corvane::QtFileDialog fileDialog;
     corvane::MessageBoxConfirmation confirmation;
     corvane::MessageBoxNotice notice;
@@ -65,12 +89,16 @@ int main(int argc, char *argv[])
     corvane::logo splash(clock, screen, [&](const QString &caption) {
         window = std::make_unique<corvane::system>(
             clock, player, fileDialog, confirmation, notice,
-            [&window] { corvane::showRecorderWindow(window->startDir(), window.get()); },
+            [&window, &dutyLog] { corvane::showRecorderWindow(window->startDir(), window.get(), &dutyLog); },
             [&window] { corvane::frmAbout::open(window.get()); });
+        window->reportTo(journal);
+        window->watchClockSync(clockSync);
         window->setWindowIcon(corvane::programIcon());
         window->setWindowTitle(caption);
         window->show();
-        corvane::recoverRecordingsAtStart(window->startDir());
+        corvane::recoverRecordingsAtStart(window->startDir(), [&dutyLog, &clock](const auto &takes) {
+            corvane::logRecoveredTakes(takes, dutyLog, clock, corvane::RecorderVariant::recordWindow().programmes);
+        });
     });
     splash.show();
     return app.exec();

@@ -1,44 +1,21 @@
 #include "dutystatus.h"
 
 #include "clocktext.h"
+#include "matcher.h"
 #include "scheduletable.h"
 
 namespace corvane {
-
-QList<int> firingFields(const ScheduleTable &table, const QString &time)
-{
-    using T = ScheduleTable;
-    QList<int> fields;
-    if (!isClockText(time))
-        return fields;
-    for (int column = 0; column < T::TimesPerCall; ++column) {
-        for (int row = 0; row < T::BugleCallCount; ++row) {
-            const int index = T::bugleTimeIndex(row, column);
-            if (table.field(index) == time) {
-                fields << index;
-                break;
-            }
-        }
-    }
-    for (int j = T::FirstMusicTime; j < T::TimeFieldCount; ++j) {
-        if (table.field(j) == time) {
-            fields << j;
-            break;
-        }
-    }
-    return fields;
-}
 
 std::optional<NextCall> nextCall(const ScheduleTable &table, const QString &clockText)
 {
     const int now = secondOfDay(clockText); // -1 for no clock text: the whole day is ahead
     int next = -1;
     for (int i = 0; i < ScheduleTable::TimeFieldCount; ++i) {
-        const QString &text = table.field(i);
-        // Only a text the clock shows can fire; 6:30:00 never does.
-        if (!isClockText(text))
+        // Read as the matcher reads it: 6:30:00 never fires, "06:30:00"
+        // followed by a line break does.
+        const int second = secondOfDay(clockTextOfField(table.field(i)));
+        if (second < 0)
             continue;
-        const int second = secondOfDay(text);
         if (second > now && (next < 0 || second < next))
             next = second;
     }
@@ -86,6 +63,18 @@ QString lastOutcomeText(const DutyEntry &play)
 QString clockSyncText(const ClockSyncState &state)
 {
     return state.status == ClockSyncState::Unsynchronised ? QStringLiteral("时钟未同步") : QString();
+}
+
+QString clockSyncToolTip(const ClockSyncState &state)
+{
+    if (state.status != ClockSyncState::Unsynchronised)
+        return {};
+    const QString bound = state.maxErrorUs >= 0
+                              ? QStringLiteral("（误差可达 %1 秒）").arg(state.maxErrorUs / 1'000'000)
+                              : QString();
+    return QStringLiteral("系统时钟没有由时间服务同步%1，号按这个时钟放。"
+                          "请开启 systemd-timesyncd、chrony 或 ntp。")
+        .arg(bound);
 }
 
 } // namespace corvane

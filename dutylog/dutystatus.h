@@ -22,16 +22,12 @@ struct NextCall
     bool operator==(const NextCall &other) const = default;
 };
 
-// The time fields that fire when the clock shows `time`, in the order the
-// matcher opens their sounds: column by column the lowest row of the bugle
-// grid, then the first music or news item. The last one is what is heard.
-// Empty when nothing is set for `time`.
-QList<int> firingFields(const ScheduleTable &table, const QString &time);
-
 // The first second after `clockText`, today, at which the table sounds a
-// call or item, and what is heard then; nullopt when nothing is left today.
-// Only texts the clock can show count (hh:mm:ss); a `clockText` that is none
-// counts from the start of the day.
+// call or item, and what is heard then (the last of the matcher's
+// firingFields at that second); nullopt when nothing is left today. A field
+// counts as the matcher reads it: hh:mm:ss, perhaps followed by spaces and
+// line breaks. A `clockText` that is no clock text counts from the start of
+// the day.
 std::optional<NextCall> nextCall(const ScheduleTable &table, const QString &clockText);
 
 // "下一个 06:30:00 起床号", or "今天已无放号" when nothing is left today.
@@ -46,5 +42,8 @@ QString outcomeText(DutyOutcome outcome);
 // "时钟未同步" when the clock is known to be unsynchronised; empty when it
 // is synchronised or its state cannot be read (no false alarm).
 QString clockSyncText(const ClockSyncState &state);
+// What the warning's tooltip explains: how far off the clock may be and
+// what to do; empty when there is no warning.
+QString clockSyncToolTip(const ClockSyncState &state);
 
 } // namespace corvane

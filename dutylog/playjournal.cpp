@@ -14,15 +14,15 @@ PlayJournal::PlayJournal(DutyLog &log, std::chrono::milliseconds outcomeTimeout,
     m_timeout.setSingleShot(true);
     m_timeout.setInterval(outcomeTimeout);
     connect(&m_timeout, &QTimer::timeout, this, [this] {
-        finish(DutyOutcome::Failed,
-               QStringLiteral("no sound reached the output within %1 s")
-                   .arg(double(m_outcomeTimeout.count()) / 1000.0));
+        finishWaiting(DutyOutcome::Failed,
+                      QStringLiteral("no sound reached the output within %1 s")
+                          .arg(double(m_outcomeTimeout.count()) / 1000.0));
     });
 }
 
 void PlayJournal::opened(const QDateTime &when, int field, const QString &role, const QString &file)
 {
-    finish(DutyOutcome::Stopped, QStringLiteral("a later call stopped it before its first sound"));
+    finishWaiting(DutyOutcome::Stopped, QStringLiteral("a later call stopped it before its first sound"));
     DutyEntry entry;
     entry.when = when;
     entry.field = field;
@@ -34,7 +34,7 @@ void PlayJournal::opened(const QDateTime &when, int field, const QString &role, 
 
 void PlayJournal::stopped(const QDateTime &when)
 {
-    finish(DutyOutcome::Stopped, QStringLiteral("停号 stopped it before its first sound"));
+    finishWaiting(DutyOutcome::Stopped, QStringLiteral("停号 stopped it before its first sound"));
     DutyEntry entry;
     entry.when = when;
     entry.role = dutyrole::stop();
@@ -49,12 +49,32 @@ void PlayJournal::soundReachedOutput()
 
 void PlayJournal::fileMissing(const QString &reason)
 {
-    finish(DutyOutcome::Missing, reason);
+    if (m_pending && !m_held)
+        m_held = {DutyOutcome::Missing, reason};
 }
 
 void PlayJournal::playFailed(const QString &reason)
 {
-    finish(DutyOutcome::Failed, reason);
+    if (m_pending && !m_held)
+        m_held = {DutyOutcome::Failed, reason};
+}
+
+void PlayJournal::playerFinished()
+{
+    finishWaiting(DutyOutcome::Failed, QStringLiteral("it ended without a sound reaching the output"));
+}
+
+void PlayJournal::finishWaiting(DutyOutcome otherwise, const QString &detail)
+{
+    // An entry that was missing or failed is the better account of a play
+    // that never sounded than how it came to an end.
+    if (m_held) {
+        // finish() forgets the held word: take it out first.
+        const auto [outcome, heldDetail] = *std::exchange(m_held, std::nullopt);
+        finish(outcome, heldDetail);
+    } else {
+        finish(otherwise, detail);
+    }
 }
 
 void PlayJournal::finish(DutyOutcome outcome, const QString &detail)
@@ -62,6 +82,7 @@ void PlayJournal::finish(DutyOutcome outcome, const QString &detail)
     if (!m_pending)
         return;
     m_timeout.stop();
+    m_held.reset();
     DutyEntry entry = *std::exchange(m_pending, std::nullopt);
     entry.outcome = outcome;
     entry.detail = detail;

@@ -2,13 +2,17 @@
 // clock and recorder into the window Form1 and runs until it closes (also
 // on SIGTERM, SIGINT, SIGHUP and at the end of the desktop session, which
 // close the window as the operator would, saving a recording under way).
+// What it records and meets goes into the duty log of its folder, beside
+// corvane's lines (each line is one append, so the two never mix).
 #include "audiorecorder.h"
 #include "clock.h"
+#include "dutylogfile.h"
 #include "gbk.h"
 #include "instancelock.h"
 #include "mmcontrolbar.h"
 #include "qtchinese.h"
 #include "record.h"
+#include "recorderdutylog.h"
 #include "recordershutdown.h"
 #include "recorderwindows.h"
 #include "recordervariant.h"
@@ -50,10 +54,12 @@ int main(int argc, char *argv[])
     // path.dat is the file of that name in the folder the program starts in.
     const QString pathFile = QDir::current().absoluteFilePath(QStringLiteral("path.dat"));
 
+    corvane::DutyLogFile dutyLog(QDir::currentPath());
     corvane::SystemClock clock;
     corvane::AudioRecorder recorder;
     corvane::Form1 window(recorder, clock, pathFile, corvane::defaultNewsFolder());
     corvane::connectRecorder(recorder, window);
+    corvane::logRecorderEvents(window.controller(), dutyLog, clock);
     window.show();
     return app.exec();
 }

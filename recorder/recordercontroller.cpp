@@ -242,8 +242,11 @@ void RecorderController::dontSave()
     m_view.list1Enabled = true;
     changed();
     if (m_variant.dontSaveStops) {
+        const bool wasRecording = m_recording;
         issueCommand(QStringLiteral("stop"));
         m_view.command3Enabled = false;
+        if (wasRecording)
+            note(RecorderEvent {Kind::Discarded, m_recordFileName, 0, {}});
     }
     m_view.pathEnabled = true;
     changed();
@@ -323,6 +326,7 @@ void RecorderController::note(const RecorderEvent &event)
         m_outcome.reset();
         break;
     case Kind::RecordingStopped:
+    case Kind::Discarded:
         break;
     case Kind::Saved:
         m_saveProblem.reset();

@@ -18,6 +18,7 @@ struct RecorderEvent
         FolderNotWritable, // file's folder may not be written in; detail: why
         RecordingStarted,  // file
         RecordingStopped,  // file; frames: what the take holds
+        Discarded,         // "不存储" stopped a recording under way without saving it; file
         InputLost,         // no sound server or no input; a recording has a gap from here
         InputBack,         // the input is back; a recording goes on
         DiskFull,          // the disk is full: frames is what the take keeps

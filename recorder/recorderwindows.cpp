@@ -5,6 +5,7 @@
 #include "fieldfile.h"
 #include "mmcontrolbar.h"
 #include "record.h"
+#include "recorderdutylog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,7 +55,7 @@ void recoverRecordingsAtStart(const QString &startDir, std::function<void(const 
     });
 }
 
-record *showRecorderWindow(const QString &startDir, QWidget *parent)
+record *showRecorderWindow(const QString &startDir, QWidget *parent, DutyLog *log)
 {
     static SystemClock clock;
     static QPointer<record> open;
@@ -66,6 +67,8 @@ record *showRecorderWindow(const QString &startDir, QWidget *parent)
         recorder->setParent(open);
         open->setAttribute(Qt::WA_DeleteOnClose);
         connectRecorder(*recorder, *open);
+        if (log)
+            logRecorderEvents(open->controller(), *log, clock);
     }
     open->show();
     open->raise();

@@ -11,6 +11,7 @@ class QWidget;
 namespace corvane {
 
 class AudioRecorder;
+class DutyLog;
 class MMControlBar;
 class record;
 
@@ -21,8 +22,9 @@ class record;
 // second one. Closing the window stops its clock, finishes a recording under
 // way (stopped and saved to its file) and deletes the window; the next call
 // opens a fresh one in its initial state. A `parent` (the main window) keeps
-// the recorder window from outliving it.
-record *showRecorderWindow(const QString &startDir, QWidget *parent = nullptr);
+// the recorder window from outliving it. A `log` given learns what the
+// recorder does and meets (logRecorderEvents); it must outlive the window.
+record *showRecorderWindow(const QString &startDir, QWidget *parent = nullptr, DutyLog *log = nullptr);
 
 // Wires the real recorder to a window: its state, elapsed time and input
 // level to the recorder bar, and its reports to the window's controller.

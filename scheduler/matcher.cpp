@@ -5,40 +5,60 @@
 
 namespace corvane {
 
-QList<PlayerCommand> matchSchedule(const QString &time, const ScheduleTable &table)
+QList<int> firingFields(const ScheduleTable &table, const QString &time)
 {
-    QList<PlayerCommand> commands;
+    QList<int> fields;
     // Only a real clock text can match. Without this an empty text would
     // fire every field the operator cleared, and the placeholder every
     // field never set.
     if (!isClockText(time))
-        return commands;
+        return fields;
     for (int column = 0; column < ScheduleTable::TimesPerCall; ++column) {
         for (int row = 0; row < ScheduleTable::BugleCallCount; ++row) {
-            if (clockTextOfField(table.field(ScheduleTable::bugleTimeIndex(row, column))) == time) {
-                commands << PlayerCommand::stop()
-                         << PlayerCommand::open(ScheduleTable::bugleCallFile(row));
+            const int index = ScheduleTable::bugleTimeIndex(row, column);
+            if (clockTextOfField(table.field(index)) == time) {
+                fields << index;
                 break;
             }
         }
     }
     for (int j = ScheduleTable::FirstMusicTime; j < ScheduleTable::TimeFieldCount; ++j) {
         if (clockTextOfField(table.field(j)) == time) {
-            commands << PlayerCommand::stop()
-                     << PlayerCommand::open(table.field(ScheduleTable::pathIndexForTime(j)));
+            fields << j;
             break;
         }
     }
+    return fields;
+}
+
+QString fileOfTimeField(const ScheduleTable &table, int timeField)
+{
+    if (timeField >= 0 && timeField < ScheduleTable::FirstMusicTime)
+        return ScheduleTable::bugleCallFile(timeField / ScheduleTable::TimesPerCall);
+    if (timeField >= ScheduleTable::FirstMusicTime && timeField < ScheduleTable::TimeFieldCount)
+        return table.field(ScheduleTable::pathIndexForTime(timeField));
+    return {};
+}
+
+QList<PlayerCommand> matchSchedule(const QString &time, const ScheduleTable &table)
+{
+    QList<PlayerCommand> commands;
+    for (const int field : firingFields(table, time))
+        commands << PlayerCommand::stop() << PlayerCommand::open(fileOfTimeField(table, field), field);
     return commands;
 }
 
-void issue(const QList<PlayerCommand> &commands, Player &player)
+void issue(const QList<PlayerCommand> &commands, Player &player,
+           const std::function<void(const PlayerCommand &)> &opening)
 {
     for (const PlayerCommand &command : commands) {
-        if (command.kind == PlayerCommand::Stop)
+        if (command.kind == PlayerCommand::Stop) {
             player.stop();
-        else
+        } else {
+            if (opening)
+                opening(command);
             player.open(command.name);
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 
 namespace corvane {
 
+class Clock;
+class PlayJournal;
 class Player;
 class ScheduleTable;
 
@@ -15,9 +17,22 @@ class ScheduleTable;
 // order, so no scheduled call is silently lost. When the wall clock is set
 // back by up to a minute (a time sync), the seconds already matched are not
 // matched again, so no call sounds twice.
+//
+// Each open can be reported to a play journal, with the time field that
+// fired it and the moment it went out (for a second caught up late, that
+// moment, not the second's own time), so the duty log says when each call
+// really went out and what became of it.
+//
+// Each new second it also looks a few seconds ahead and asks the player to
+// prepare what the nearest coming second would open, so that a call can
+// start the moment its second comes. The hint is repeated every second with
+// the table as it then stands, so edits made in between are followed.
 class ScheduleRunner
 {
 public:
+    // How far ahead the coming seconds are matched for the prepare hint.
+    static constexpr int PrepareAheadSeconds = 3;
+
     ScheduleRunner(const ScheduleTable &table, Player &player);
 
     // Called with each second's clock text just before that second is
@@ -26,15 +41,23 @@ public:
     using SecondHook = std::function<void(const QString &clockText)>;
     void setBeforeEachSecond(SecondHook hook);
 
+    // Every open from now on is reported to `journal` as it goes out, timed
+    // by `clock`. Both must outlive the runner.
+    void reportTo(PlayJournal &journal, const Clock &clock);
+
     // The clock label changed to `clockText`. A second already matched runs
     // nothing. The table is read at each call, so edits made between two
     // seconds are in force at the next one.
     void clockChanged(const QString &clockText);
 
 private:
+    void prepareAhead(const QString &clockText);
+
     const ScheduleTable &m_table;
     Player &m_player;
     SecondHook m_beforeEachSecond;
+    PlayJournal *m_journal = nullptr;
+    const Clock *m_clock = nullptr;
     QString m_lastMatched;
 };
 

@@ -7,6 +7,11 @@
 #
 #   tools/make-sounds.sh [OUTDIR]        (default: data/sounds)
 #
+# Each call starts with its first note, without leading silence: a call
+# sounds from the first sample its second plays. lame puts its encoder delay
+# and padding in the file's LAME header, and GStreamer's MP3 parser cuts them
+# off again, so the decoded call starts as the phrase does.
+#
 # Needs sox, lame and awk. The output is the same on every run.
 set -euo pipefail
 
@@ -52,7 +57,7 @@ phrase() {
     files+=("$f")
     i=$((i + 1))
   done
-  sox -R -q "${files[@]}" "$work/$name.wav" pad 0.05 0.4 gain -n -8 reverb 20 50 40 gain -n -3
+  sox -R -q "${files[@]}" "$work/$name.wav" pad 0 0.4 gain -n -8 reverb 20 50 40 gain -n -3
   lame --quiet --noreplaygain -m m -b 64 "$work/$name.wav" "$out/$name.mp3"
 }
 

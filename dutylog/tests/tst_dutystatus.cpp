@@ -1,6 +1,6 @@
 // The duty line's logic: the next call of today over a table, which of
-// several calls of one second is heard (checked against the matcher
-// itself), the last outcome and the clock's state in words.
+// several calls of one second is heard (checked against what the matcher
+// opens), the last outcome and the clock's state in words.
 #include "dutystatus.h"
 #include "matcher.h"
 #include "scheduletable.h"
@@ -33,13 +33,6 @@ QString heardByMatcher(const ScheduleTable &table, const QString &time)
     }
     return heard;
 }
-
-QString fileOfField(const ScheduleTable &table, int field)
-{
-    if (field < ScheduleTable::FirstMusicTime)
-        return ScheduleTable::bugleCallFile(field / ScheduleTable::TimesPerCall);
-    return table.field(ScheduleTable::pathIndexForTime(field));
-}
 } // namespace
 
 class TestDutyStatus : public QObject
@@ -65,9 +58,18 @@ private slots:
             << QStringList{QStringLiteral("0=06:30:00"), QStringLiteral("34=22:00:00")} << QStringLiteral("22:00:00")
             << QStringLiteral("今天已无放号");
         QTest::newRow("times the clock never shows never come")
-            << QStringList{QStringLiteral("0=6:30:00"), QStringLiteral("1=06:30"), QStringLiteral("2=06:30:00 "),
-                           QStringLiteral("3=24:00:00"), QStringLiteral("4=")}
+            << QStringList{QStringLiteral("0=6:30:00"), QStringLiteral("1=06:30"), QStringLiteral("2= 06:30:00"),
+                           QStringLiteral("3=24:00:00"), QStringLiteral("4="), QStringLiteral("5=06:30:00\tx"),
+                           QStringLiteral("6=06:30:00\r\n07:00:00")}
             << QStringLiteral("00:00:00") << QStringLiteral("今天已无放号");
+        // Typed with an Enter or saved by a word processor: it sounds, so it
+        // comes next.
+        QTest::newRow("a time followed by a line break or blanks comes")
+            << QStringList{QStringLiteral("0=06:30:00\r\n"), QStringLiteral("36=07:00:00 ")}
+            << QStringLiteral("06:00:00") << QStringLiteral("下一个 06:30:00 起床号");
+        QTest::newRow("the line break does not change which call is heard")
+            << QStringList{QStringLiteral("0=06:30:00"), QStringLiteral("6=06:30:00\r\n")}
+            << QStringLiteral("06:00:00") << QStringLiteral("下一个 06:30:00 出操号");
         QTest::newRow("two calls of one column: the lowest row")
             << QStringList{QStringLiteral("0=06:30:00"), QStringLiteral("5=06:30:00")} << QStringLiteral("06:00:00")
             << QStringLiteral("下一个 06:30:00 起床号");
@@ -99,39 +101,8 @@ private slots:
         QCOMPARE(nextCallText(next), text);
         if (next) {
             // What the line names is what the matcher will open last.
-            QCOMPARE(fileOfField(table, next->field), heardByMatcher(table, next->time));
+            QCOMPARE(fileOfTimeField(table, next->field), heardByMatcher(table, next->time));
         }
-    }
-
-    void firingFields_followTheMatchersOrder_data()
-    {
-        QTest::addColumn<QStringList>("fields");
-        QTest::addColumn<QList<int>>("firing");
-        QTest::newRow("none") << QStringList{QStringLiteral("0=06:30:01")} << QList<int>{};
-        QTest::newRow("one column, two rows")
-            << QStringList{QStringLiteral("5=06:30:00"), QStringLiteral("10=06:30:00")} << QList<int>{5};
-        QTest::newRow("every column, then an item")
-            << QStringList{QStringLiteral("30=06:30:00"), QStringLiteral("1=06:30:00"), QStringLiteral("12=06:30:00"),
-                           QStringLiteral("28=06:30:00"), QStringLiteral("4=06:30:00"), QStringLiteral("44=06:30:00"),
-                           QStringLiteral("38=06:30:00")}
-            << QList<int>{30, 1, 12, 28, 4, 38};
-    }
-    void firingFields_followTheMatchersOrder()
-    {
-        QFETCH(QStringList, fields);
-        QFETCH(QList<int>, firing);
-        const ScheduleTable table = tableOf(fields);
-        const QString time = QStringLiteral("06:30:00");
-        QCOMPARE(firingFields(table, time), firing);
-        QStringList opened;
-        for (const PlayerCommand &c : matchSchedule(time, table)) {
-            if (c.kind == PlayerCommand::Open)
-                opened << c.name;
-        }
-        QStringList expected;
-        for (int field : firing)
-            expected << fileOfField(table, field);
-        QCOMPARE(opened, expected);
     }
 
     void lastOutcomeText_namesTimeWhatAndOutcome_data()

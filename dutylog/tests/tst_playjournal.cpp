@@ -29,7 +29,7 @@ class TestPlayJournal : public QObject
 private slots:
     // Steps, one a millisecond from 06:30:00:
     //   open FIELD FILE   a scheduled open of FIELD's role ("-": manual 起床号)
-    //   sound | missing | failed | stop
+    //   sound | missing | failed | finished | stop
     void steps_giveOneLineAPlay_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -38,11 +38,27 @@ private slots:
             << QStringList{QStringLiteral("open 0 起床号.mp3"), QStringLiteral("sound")}
             << QStringList{QStringLiteral("06:30:00.000 0 起床号 时间1 起床号.mp3 played")};
         QTest::newRow("no such file")
-            << QStringList{QStringLiteral("open 35 未设定"), QStringLiteral("missing")}
+            << QStringList{QStringLiteral("open 35 未设定"), QStringLiteral("missing"), QStringLiteral("finished")}
             << QStringList{QStringLiteral("06:30:00.000 35 音乐一 时间 未设定 missing")};
         QTest::newRow("could not be played")
-            << QStringList{QStringLiteral("open 40 broken.mp3"), QStringLiteral("failed")}
+            << QStringList{QStringLiteral("open 40 broken.mp3"), QStringLiteral("failed"), QStringLiteral("finished")}
             << QStringList{QStringLiteral("06:30:00.000 40 新闻一 时间 broken.mp3 failed")};
+        QTest::newRow("a playlist that goes on past a missing entry to one that sounds")
+            << QStringList{QStringLiteral("open 35 午休.m3u"), QStringLiteral("missing"), QStringLiteral("sound"),
+                           QStringLiteral("finished")}
+            << QStringList{QStringLiteral("06:30:00.000 35 音乐一 时间 午休.m3u played")};
+        QTest::newRow("a playlist of which nothing sounds: its first entry's word")
+            << QStringList{QStringLiteral("open 35 午休.m3u"), QStringLiteral("failed"), QStringLiteral("missing"),
+                           QStringLiteral("finished")}
+            << QStringList{QStringLiteral("06:30:00.000 35 音乐一 时间 午休.m3u failed")};
+        QTest::newRow("the player finished with no word and no sound")
+            << QStringList{QStringLiteral("open 0 起床号.mp3"), QStringLiteral("finished")}
+            << QStringList{QStringLiteral("06:30:00.000 0 起床号 时间1 起床号.mp3 failed")};
+        QTest::newRow("a missing entry, then the next call before the player finished")
+            << QStringList{QStringLiteral("open 35 未设定"), QStringLiteral("missing"), QStringLiteral("open 0 起床号.mp3"),
+                           QStringLiteral("sound")}
+            << QStringList{QStringLiteral("06:30:00.000 35 音乐一 时间 未设定 missing"),
+                           QStringLiteral("06:30:00.002 0 起床号 时间1 起床号.mp3 played")};
         QTest::newRow("a later call in the same second cuts the first off")
             << QStringList{QStringLiteral("open 0 起床号.mp3"), QStringLiteral("open 6 出操号.mp3"),
                            QStringLiteral("sound")}
@@ -83,6 +99,8 @@ private slots:
                 journal.fileMissing(QStringLiteral("no such file"));
             } else if (words[0] == QLatin1String("failed")) {
                 journal.playFailed(QStringLiteral("not a sound file"));
+            } else if (words[0] == QLatin1String("finished")) {
+                journal.playerFinished();
             } else if (words[0] == QLatin1String("stop")) {
                 journal.stopped(now);
             }
@@ -100,6 +118,8 @@ private slots:
         PlayJournal journal(log);
         journal.opened(Start, 45, QStringLiteral("音乐一 时间"), QStringLiteral("/nowhere.mp3"));
         journal.fileMissing(QStringLiteral("no such file: /nowhere.mp3"));
+        QVERIFY(log.entries().isEmpty());
+        journal.playerFinished();
         QCOMPARE(log.entries().size(), 1);
         QCOMPARE(log.entries()[0].detail, QStringLiteral("no such file: /nowhere.mp3"));
     }

@@ -40,6 +40,77 @@ struct SinkTunerClass
     GstTracerClass parent;
 };
 
+// The raw sample formats an audio sink may be handed: bytes per sample and
+// the byte that fills silence.
+struct SampleFormat
+{
+    const char *name;
+    int bytes;
+    guint8 silence;
+};
+constexpr SampleFormat SinkFormats[] = {
+    {"S16LE", 2, 0},    {"S16BE", 2, 0},    {"F32LE", 4, 0}, {"F32BE", 4, 0},
+    {"S32LE", 4, 0},    {"S32BE", 4, 0},    {"S24LE", 3, 0}, {"S24BE", 3, 0},
+    {"S24_32LE", 4, 0}, {"S24_32BE", 4, 0}, {"U8", 1, 0x80},
+};
+
+// Hands the sink `durationUs` of silence after what it has been given. The
+// buffer carries no time: a sink that does not sync plays it right after
+// the last samples. Nothing happens for a format not in the table.
+void appendSilence(GstPad *pad, gint64 durationUs)
+{
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    if (caps == nullptr)
+        return;
+    const GstStructure *structure = gst_caps_get_structure(caps, 0);
+    const gchar *format = gst_structure_get_string(structure, "format");
+    int rate = 0;
+    int channels = 0;
+    gst_structure_get_int(structure, "rate", &rate);
+    gst_structure_get_int(structure, "channels", &channels);
+    const SampleFormat *known = nullptr;
+    for (const SampleFormat &f : SinkFormats) {
+        if (format != nullptr && g_strcmp0(format, f.name) == 0)
+            known = &f;
+    }
+    gst_caps_unref(caps);
+    if (known == nullptr || rate <= 0 || channels <= 0)
+        return;
+    const gsize frames = gsize(gint64(rate) * durationUs / 1000000);
+    const gsize size = frames * gsize(channels) * gsize(known->bytes);
+    GstBuffer *silence = gst_buffer_new_allocate(nullptr, size, nullptr);
+    gst_buffer_memset(silence, 0, known->silence, size);
+    gst_pad_chain(pad, silence);
+}
+
+// Events arriving at an audio sink.
+GstPadProbeReturn onSinkEvent(GstPad *pad, GstPadProbeInfo *info, gpointer)
+{
+    const GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (event == nullptr)
+        return GST_PAD_PROBE_OK;
+    switch (GST_EVENT_TYPE(event)) {
+    case GST_EVENT_TAG:
+        // The sink would post it as a tag message, and Qt 6.4's player takes
+        // a reference to each message's tag list that it never gives back:
+        // two lists (about 2 kB) were lost on every play. Nothing here reads
+        // tags.
+        return GST_PAD_PROBE_DROP;
+    case GST_EVENT_EOS:
+        // Without clock sync the sink ends the stream as soon as its last
+        // samples are written, up to a buffer before they sound, and Qt then
+        // pauses the pipeline, which cuts off what is still queued (a 40 ms
+        // click was heard for 15 ms, or not at all). A buffer's worth of
+        // silence behind them is what gets cut instead; writing it waits, as
+        // any write does, until there is room, that is until the last
+        // samples are on their way out.
+        appendSilence(pad, g_bufferUs.load() + g_periodUs.load());
+        return GST_PAD_PROBE_OK;
+    default:
+        return GST_PAD_PROBE_OK;
+    }
+}
+
 void onElementNew(GObject *, GstClockTime, GstElement *element)
 {
     if (g_strcmp0(G_OBJECT_TYPE_NAME(element), "GstFluidDec") == 0) {
@@ -51,7 +122,17 @@ void onElementNew(GObject *, GstClockTime, GstElement *element)
         return;
     const gint64 buffer = g_bufferUs.load();
     const gint64 period = g_periodUs.load();
-    g_object_set(element, "buffer-time", buffer, "latency-time", period, nullptr);
+    // Qt's pipeline counts as live, so a syncing sink holds the first sample
+    // back by its whole buffer plus a processing deadline (about 70 ms), and
+    // a sink that was prepared paused ahead of time plays late by exactly
+    // the time it sat ready. Without sync the sink writes each sample to the
+    // sound server as soon as it has it; the server paces playback, and
+    // timing is set by when play starts, which is what a call needs.
+    g_object_set(element, "buffer-time", buffer, "latency-time", period, "sync", FALSE, nullptr);
+    if (GstPad *pad = gst_element_get_static_pad(element, "sink")) {
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onSinkEvent, nullptr, nullptr);
+        gst_object_unref(pad);
+    }
     ++g_tuned;
 }
 

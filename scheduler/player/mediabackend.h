@@ -11,12 +11,19 @@ namespace corvane {
 void pinMediaBackend();
 
 // Gives every GStreamer audio sink created from now on in this process a
-// ring buffer of `bufferTime` in periods of `periodTime`.
+// ring buffer of `bufferTime` in periods of `periodTime`, without clock
+// sync, and behind the end of each stream a buffer's worth of silence.
 //
 // Qt's player pipeline counts as live (its input selectors sync to the
-// clock), so an audio sink delays the first sample by its whole buffer plus
-// 20 ms; with GStreamer's default of 200 ms a call would start about a fifth
-// of a second late. Safe to call more than once; the last values win.
+// clock): a syncing sink would hold the first sample back by its whole
+// buffer plus 20 ms, and a player prepared paused ahead of time would play
+// late by the time it sat ready. Without sync the sound server paces the
+// samples and a call starts when play starts; the buffer is what rides out
+// a busy moment. Without sync the sink also reports the end of a stream
+// when its last samples are written, a buffer before they sound, and Qt
+// then pauses the pipeline: the silence behind them is what gets cut off.
+// Tag events stop at the sink (Qt 6.4 leaks the tag lists it is sent).
+// Safe to call more than once; the last values win.
 //
 // The same hook raises the gain of GStreamer's MIDI synthesiser (fluiddec),
 // so a MIDI call sounds about as loud as an MP3 call.

@@ -1,19 +1,11 @@
 #include "mediaplayer.h"
 
-#include "mediabackend.h"
 #include "mediapath.h"
+#include "playbackbackend.h"
 #include "playlist.h"
-#include "wavrepair.h"
+#include "qtplayback.h"
 
-#include <QAudio>
-#include <QAudioDevice>
-#include <QAudioOutput>
 #include <QDir>
-#include <QFileInfo>
-#include <QLoggingCategory>
-#include <QMediaDevices>
-#include <QMediaPlayer>
-#include <QTimer>
 
 namespace corvane {
 
@@ -21,231 +13,199 @@ namespace corvane {
 // developer asks, e.g. QT_LOGGING_RULES="corvane.player*=true".
 Q_LOGGING_CATEGORY(lcPlayer, "corvane.player", QtCriticalMsg)
 
+// Resolves names and reads playlists on the player's own thread for that.
+class NameResolver final : public QObject
+{
+    Q_OBJECT
+public:
+    // The entries `name` stands for, with `dataFolder` the folder relative
+    // names and drive paths count from: one file or URL, or a playlist's
+    // entries. `problem` is set when there are none; `missing` then tells
+    // that the name's file is not there.
+    void resolve(quint64 token, int purpose, const QString &name, const QString &dataFolder)
+    {
+        QStringList entries;
+        QString problem;
+        bool missing = false;
+        const MediaLocation location = resolveMediaPath(name, dataFolder);
+        if (location.isLocal() && isPlaylistName(location.location)) {
+            bool ok = false;
+            if (!location.exists) {
+                problem = QStringLiteral("no such file");
+                missing = true;
+            } else {
+                entries = readPlaylist(location.location, &ok, dataFolder);
+                if (!ok)
+                    problem = QStringLiteral("unreadable playlist");
+                else if (entries.isEmpty())
+                    problem = QStringLiteral("empty playlist");
+            }
+        } else {
+            // A single file, URL or network path: whether it plays is found
+            // out on the entry's own thread.
+            entries = {location.location};
+        }
+        emit done(token, purpose, location.location, entries, problem, missing);
+    }
+
+signals:
+    void done(quint64 token, int purpose, const QString &name, const QStringList &entries,
+              const QString &problem, bool missing);
+};
+
 namespace {
 
-// A playlist naming playlists is not followed: its entries are files.
-bool isPlayableEntry(const QString &entry, QString *reason)
-{
-    if (isRemoteEntry(entry))
-        return true;
-    if (isNetworkPath(entry)) {
-        *reason = QStringLiteral("a network path: mount the share and link it as a drive folder "
-                                 "(corvanectl check says how)");
-        return false;
-    }
-    const QFileInfo info(entry);
-    if (!info.exists()) {
-        *reason = QStringLiteral("no such file");
-        return false;
-    }
-    if (!info.isFile()) {
-        *reason = QStringLiteral("not a file");
-        return false;
-    }
-    if (isPlaylistName(entry)) {
-        *reason = QStringLiteral("a playlist inside a playlist is not played");
-        return false;
-    }
-    return true;
-}
+constexpr std::chrono::milliseconds DefaultStandbyLifetime{3000};
 
 // How long a URL may stay silent before the entry is given up.
-constexpr std::chrono::milliseconds kRemoteSoundTimeout{5000};
-
-QUrl urlOf(const QString &entry)
-{
-    return isRemoteEntry(entry) ? QUrl(entry) : QUrl::fromLocalFile(entry);
-}
+constexpr std::chrono::milliseconds RemoteSoundTimeout{5000};
 
 } // namespace
 
 MediaPlayer::MediaPlayer(QObject *parent)
+    : MediaPlayer(std::make_unique<QtPlaybackPlatform>(), parent)
+{
+}
+
+MediaPlayer::MediaPlayer(std::unique_ptr<PlaybackPlatform> platform, QObject *parent)
     : QObject(parent)
+    , m_platform(std::move(platform))
+    , m_resolver(new NameResolver)
 {
-    // Before the backend makes its sink: 50 ms of buffer keeps the start of a
-    // call within about 70 ms of open, yet rides out a busy moment.
-    setAudioSinkBuffer(std::chrono::milliseconds(50), std::chrono::milliseconds(10));
-    m_output = new QAudioOutput(this);
-    m_output->setVolume(outputVolume());
-    m_output->setMuted(false);
-    m_wavRepair = new WavRepair(WavRepair::defaultCacheFolder(), this);
-    makeBackend();
+    connect(m_platform.get(), &PlaybackPlatform::outputsChanged, this, &MediaPlayer::outputsChanged);
 
-    auto *devices = new QMediaDevices(this);
-    connect(devices, &QMediaDevices::audioOutputsChanged, this, &MediaPlayer::followDefaultOutput);
-}
+    m_standbyExpiry.setSingleShot(true);
+    m_standbyExpiry.setInterval(DefaultStandbyLifetime);
+    connect(&m_standbyExpiry, &QTimer::timeout, this, [this] { dropStandby("it was not opened in time"); });
 
-void MediaPlayer::makeBackend()
-{
-    m_player = new QMediaPlayer(this);
-    m_player->setAudioOutput(m_output);
-    m_player->setPlaybackRate(1.0);
-    m_player->setLoops(1);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
-            [this](QMediaPlayer::MediaStatus status) { onMediaStatusChanged(int(status)); });
-    connect(m_player, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error error, const QString &text) { onError(int(error), text); });
-    m_inError = false;
-}
-
-void MediaPlayer::replaceBackend()
-{
-    QMediaPlayer *old = m_player;
-    disconnect(old, nullptr, this, nullptr);
-    old->setAudioOutput(nullptr);
-    old->deleteLater();
-    makeBackend();
+    m_readerThread.setObjectName(QStringLiteral("corvane-names"));
+    m_resolver->moveToThread(&m_readerThread);
+    connect(&m_readerThread, &QThread::finished, m_resolver, &QObject::deleteLater);
+    connect(m_resolver, &NameResolver::done, this,
+            [this](quint64 token, int purpose, const QString &name, const QStringList &entries,
+                   const QString &problem, bool missing) {
+                resolved(token, Purpose(purpose), name, entries, problem, missing);
+            });
+    m_readerThread.start();
 }
 
 MediaPlayer::~MediaPlayer()
 {
     ++m_generation;
     m_pending.clear();
-    haltBackend();
+    dropStandby("the player closes");
+    retireCurrent();
+    m_readerThread.quit();
+    m_readerThread.wait();
 }
 
 float MediaPlayer::outputVolume()
 {
-    return QAudio::convertVolume(-6.0f, QAudio::DecibelVolumeScale, QAudio::LinearVolumeScale);
+    return playbackVolume();
+}
+
+QString MediaPlayer::preparedEntry() const
+{
+    return m_standby && m_standbyReady ? m_standbyEntry : QString();
+}
+
+std::chrono::milliseconds MediaPlayer::standbyLifetime() const
+{
+    return m_standbyExpiry.intervalAsDuration();
+}
+
+void MediaPlayer::setStandbyLifetime(std::chrono::milliseconds lifetime)
+{
+    m_standbyExpiry.setInterval(lifetime);
 }
 
 void MediaPlayer::stop()
 {
     ++m_generation;
     m_pending.clear();
-    if (!m_current.isEmpty())
-        qCInfo(lcPlayer) << "stop" << m_current;
-    m_current.clear();
-    haltBackend();
+    if (!m_currentEntry.isEmpty())
+        qCInfo(lcPlayer) << "stop" << m_currentEntry;
+    m_currentEntry.clear();
+    // A standby stays: it is for a call still to come.
+    retireCurrent();
 }
 
 void MediaPlayer::open(const QString &name)
 {
     ++m_generation;
     m_pending.clear();
-    m_current.clear();
+    m_currentEntry.clear();
+    retireCurrent();
 
-    // The current directory is the data folder: a bare name, a relative path
-    // with backslashes and a drive path "D:\..." are found there, ignoring
-    // letter case, as corvanectl check finds them; a URL stays a URL.
-    const QString path = resolveMediaPath(name, QDir::currentPath()).location;
-    if (path.isEmpty()) {
-        haltBackend();
+    if (name.trimmed().isEmpty()) {
         qCWarning(lcPlayer) << "open: empty file name";
         emit entryFailed(name, QStringLiteral("empty file name"));
         emit finished();
         return;
     }
-    if (QMediaDevices::audioOutputs().isEmpty())
+    if (!m_platform->hasOutput())
         qCWarning(lcPlayer) << "no audio output: the sound server is missing, playing silently";
+    resolve(name, Purpose::Open);
+}
 
-    if (isPlaylistName(path) && QFileInfo(path).isFile()) {
-        bool ok = false;
-        m_pending = readPlaylist(path, &ok);
-        qCInfo(lcPlayer) << "playlist" << path << "entries" << m_pending;
-        if (!ok || m_pending.isEmpty()) {
-            haltBackend();
-            qCWarning(lcPlayer) << "playlist" << path << (ok ? "has no entries" : "cannot be read");
-            emit entryFailed(path, ok ? QStringLiteral("empty playlist") : QStringLiteral("unreadable playlist"));
-            emit finished();
-            return;
-        }
-    } else {
-        m_pending = {path};
+void MediaPlayer::prepare(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        return;
+    resolve(name, Purpose::Prepare);
+}
+
+void MediaPlayer::resolve(const QString &name, Purpose purpose)
+{
+    const quint64 token = purpose == Purpose::Open ? m_generation : ++m_prepareToken;
+    // The current directory is the data folder; a relative name and a drive
+    // path count from it as it is now.
+    QMetaObject::invokeMethod(
+        m_resolver,
+        [resolver = m_resolver, token, purpose, name, folder = QDir::currentPath()] {
+            resolver->resolve(token, int(purpose), name, folder);
+        },
+        Qt::QueuedConnection);
+}
+
+void MediaPlayer::resolved(quint64 token, Purpose purpose, const QString &name, const QStringList &entries,
+                           const QString &problem, bool missing)
+{
+    if (purpose == Purpose::Prepare) {
+        // A stream from the network is not held ready: what it sends changes
+        // while it waits. Nor is a name that stands for nothing.
+        if (token == m_prepareToken && problem.isEmpty() && !isRemoteEntry(entries.first())
+            && !isNetworkPath(entries.first()))
+            prepareEntry(entries.first());
+        return;
     }
+    // A later stop or open has replaced this one.
+    if (token != m_generation)
+        return;
+    if (!problem.isEmpty()) {
+        qCWarning(lcPlayer) << "cannot play" << name << ':' << problem;
+        if (missing)
+            emit entryMissing(name);
+        else
+            emit entryFailed(name, problem);
+        emit finished();
+        return;
+    }
+    if (entries.size() > 1 || entries.first() != name)
+        qCInfo(lcPlayer) << "playlist" << name << "entries" << entries;
+    m_pending = entries;
     playNext();
 }
 
 void MediaPlayer::playNext()
 {
-    while (!m_pending.isEmpty()) {
-        const QString entry = m_pending.takeFirst();
-        QString reason;
-        if (isPlayableEntry(entry, &reason)) {
-            startEntry(entry);
-            return;
-        }
-        qCWarning(lcPlayer) << "skipped" << entry << ':' << reason;
-        emit entryFailed(entry, reason);
-    }
-    m_current.clear();
-    haltBackend();
-    emit finished();
-}
-
-void MediaPlayer::startEntry(const QString &entry)
-{
-    ++m_generation;
-    m_current = entry;
-    m_failed = false;
-    if (m_output->device().isNull())
-        followDefaultOutput();
-    // Every entry gets a fresh backend object. A reused one can stay silent
-    // while it reports Playing (a replay after the end, a new file after a
-    // stop on a busy machine), keeps failing after an error ("Internal data
-    // stream error") and can block a second in stop() then. The old one
-    // cannot send anything stale either: it is disconnected at once.
-    haltBackend();
-    replaceBackend();
-    // A WAV file that GStreamer would cut short or play silent plays from a
-    // decoded copy, made off this thread the first time.
-    const auto play = [this, generation = m_generation](const QString &file) {
-        if (generation != m_generation)
-            return;
-        m_player->setSource(urlOf(file));
-        m_player->play();
-    };
-    if (isRemoteEntry(entry)) {
-        play(entry);
-        // A server that never answers would hold up the rest of a playlist:
-        // an entry that gives no sound within five seconds is skipped. The
-        // stalled backend is not touched again, only replaced.
-        QTimer::singleShot(kRemoteSoundTimeout, Qt::PreciseTimer, this, [this, generation = m_generation] {
-            if (generation != m_generation || m_player->position() > 0)
-                return;
-            m_inError = true;
-            fail(QStringLiteral("no sound within %1 s").arg(kRemoteSoundTimeout.count() / 1000));
-        });
-    } else {
-        m_wavRepair->whenPlayable(entry, play);
-    }
-    qCInfo(lcPlayer) << "playing" << entry;
-    emit entryStarted(entry);
-}
-
-void MediaPlayer::haltBackend()
-{
-    // A backend that failed is not touched again; the next start replaces it.
-    if (m_inError)
+    if (m_pending.isEmpty()) {
+        m_currentEntry.clear();
+        retireCurrent();
+        emit finished();
         return;
-    if (m_player->playbackState() != QMediaPlayer::StoppedState)
-        m_player->stop();
-    if (!m_player->source().isEmpty())
-        m_player->setSource(QUrl());
-}
-
-void MediaPlayer::followDefaultOutput()
-{
-    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
-    if (!m_output->device().isNull() && outputs.contains(m_output->device()))
-        return;
-    const QAudioDevice preferred = QMediaDevices::defaultAudioOutput();
-    if (preferred != m_output->device()) {
-        qCInfo(lcPlayer) << "audio output" << preferred.description();
-        m_output->setDevice(preferred);
     }
-}
-
-void MediaPlayer::fail(const QString &reason)
-{
-    // The backend reports one failure as an error and as invalid media.
-    if (m_failed)
-        return;
-    m_failed = true;
-    const QString entry = m_current;
-    qCWarning(lcPlayer) << "cannot play" << entry << ':' << reason;
-    emit entryFailed(entry, reason);
-    playNextLater();
+    startEntry(m_pending.takeFirst());
 }
 
 void MediaPlayer::playNextLater()
@@ -259,32 +219,170 @@ void MediaPlayer::playNextLater()
     });
 }
 
-void MediaPlayer::onMediaStatusChanged(int status)
+void MediaPlayer::startEntry(const QString &entry)
 {
-    qCDebug(lcPlayer) << "status" << QMediaPlayer::MediaStatus(status) << m_current;
-    if (m_current.isEmpty())
-        return;
-    switch (QMediaPlayer::MediaStatus(status)) {
-    case QMediaPlayer::EndOfMedia:
-        qCInfo(lcPlayer) << "ended" << m_current;
-        playNextLater();
-        break;
-    case QMediaPlayer::InvalidMedia:
-        m_inError = true;
-        fail(QStringLiteral("invalid media"));
-        break;
-    default:
-        break;
+    ++m_generation;
+    retireCurrent();
+    m_currentEntry = entry;
+    m_currentSounding = false;
+    if (standbyServes(entry)) {
+        m_current = std::move(m_standby);
+        m_standbyExpiry.stop();
+        m_standbyEntry.clear();
+        m_standbyReady = false;
+        m_currentWasPrepared = true;
+        // The standby's own connections go with it; the current's are made
+        // anew.
+        m_current->disconnect(this);
+        watchCurrent();
+        m_current->start();
+        qCInfo(lcPlayer) << "playing (prepared)" << entry;
+    } else {
+        if (m_standby && m_standbyEntry == entry)
+            dropStandby(m_standbyReady ? "it was prepared for another output" : "it was not ready yet");
+        startCold(entry);
+    }
+    emit entryStarted(entry);
+}
+
+void MediaPlayer::startCold(const QString &entry)
+{
+    m_current = m_platform->createBackend();
+    m_currentWasPrepared = false;
+    watchCurrent();
+    m_current->load(entry, PlaybackBackend::Mode::PlayAtOnce);
+    qCInfo(lcPlayer) << "playing" << entry;
+    if (isRemoteEntry(entry)) {
+        // A server that never answers would hold up the rest of a playlist:
+        // an entry that gives no sound within five seconds is skipped. The
+        // stalled backend is only retired, on its own thread.
+        QTimer::singleShot(RemoteSoundTimeout, Qt::PreciseTimer, this, [this, generation = m_generation] {
+            if (generation != m_generation || m_currentSounding)
+                return;
+            const QString reason =
+                QStringLiteral("no sound within %1 s").arg(RemoteSoundTimeout.count() / 1000);
+            qCWarning(lcPlayer) << "cannot play" << m_currentEntry << ':' << reason;
+            emit entryFailed(m_currentEntry, reason);
+            retireCurrent();
+            playNextLater();
+        });
     }
 }
 
-void MediaPlayer::onError(int error, const QString &text)
+void MediaPlayer::watchCurrent()
 {
-    qCDebug(lcPlayer) << "error" << QMediaPlayer::Error(error) << text << m_current;
-    if (m_current.isEmpty() || error == QMediaPlayer::NoError)
+    PlaybackBackend *backend = m_current.get();
+    connect(backend, &PlaybackBackend::sounding, this, [this] {
+        if (m_currentSounding)
+            return;
+        m_currentSounding = true;
+        emit entrySounding(m_currentEntry);
+    });
+    connect(backend, &PlaybackBackend::ended, this, [this] {
+        qCInfo(lcPlayer) << "ended" << m_currentEntry;
+        playNextLater();
+    });
+    connect(backend, &PlaybackBackend::failed, this, [this](const QString &reason) {
+        // A prepared backend that fails before it sounds (its sound server
+        // went away, say) is not the entry's failure: play it the ordinary way.
+        if (m_currentWasPrepared && !m_currentSounding) {
+            playColdAgainLater(reason);
+            return;
+        }
+        qCWarning(lcPlayer) << "cannot play" << m_currentEntry << ':' << reason;
+        emit entryFailed(m_currentEntry, reason);
+        playNextLater();
+    });
+    connect(backend, &PlaybackBackend::missing, this, [this] {
+        qCWarning(lcPlayer) << "cannot play" << m_currentEntry << ": no such file";
+        emit entryMissing(m_currentEntry);
+        playNextLater();
+    });
+    connect(backend, &PlaybackBackend::stale, this, [this] {
+        playColdAgainLater(QStringLiteral("the file changed since it was prepared"));
+    });
+}
+
+void MediaPlayer::playColdAgainLater(const QString &reason)
+{
+    qCInfo(lcPlayer) << "prepared" << m_currentEntry << "not used:" << reason;
+    const quint64 generation = ++m_generation;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation != m_generation)
+            return;
+        retireCurrent();
+        startCold(m_currentEntry);
+    });
+}
+
+void MediaPlayer::retireCurrent()
+{
+    if (!m_current)
         return;
-    m_inError = true;
-    fail(text.isEmpty() ? QStringLiteral("error %1").arg(error) : text);
+    PlaybackBackend *backend = m_current.release();
+    backend->disconnect(this);
+    backend->retire();
+    // This may run inside one of the backend's own signals.
+    backend->deleteLater();
+}
+
+void MediaPlayer::prepareEntry(const QString &entry)
+{
+    const QByteArray output = m_platform->outputId();
+    if (m_standby && m_standbyEntry == entry && m_standbyOutput == output
+        && m_standbyOutputsEpoch == m_outputsEpoch) {
+        m_standbyExpiry.start();
+        return;
+    }
+    dropStandby("another file is coming");
+    m_standby = m_platform->createBackend();
+    m_standbyEntry = entry;
+    m_standbyOutput = output;
+    m_standbyOutputsEpoch = m_outputsEpoch;
+    m_standbyReady = false;
+    PlaybackBackend *backend = m_standby.get();
+    connect(backend, &PlaybackBackend::ready, this, [this] {
+        m_standbyReady = true;
+        qCInfo(lcPlayer) << "prepared" << m_standbyEntry;
+    });
+    // A standby that fails, or plays or ends by itself, is of no use.
+    connect(backend, &PlaybackBackend::failed, this, [this](const QString &reason) {
+        qCInfo(lcPlayer) << "cannot prepare" << m_standbyEntry << ':' << reason;
+        dropStandby("it failed");
+    });
+    connect(backend, &PlaybackBackend::missing, this, [this] { dropStandby("its file is missing"); });
+    connect(backend, &PlaybackBackend::ended, this, [this] { dropStandby("it ended"); });
+    connect(backend, &PlaybackBackend::stale, this, [this] { dropStandby("its file changed"); });
+    m_standby->load(entry, PlaybackBackend::Mode::Paused);
+    m_standbyExpiry.start();
+}
+
+bool MediaPlayer::standbyServes(const QString &entry) const
+{
+    return m_standby && m_standbyReady && m_standbyEntry == entry
+        && m_standbyOutput == m_platform->outputId() && m_standbyOutputsEpoch == m_outputsEpoch;
+}
+
+void MediaPlayer::dropStandby(const char *why)
+{
+    m_standbyExpiry.stop();
+    if (!m_standby)
+        return;
+    qCInfo(lcPlayer) << "standby" << m_standbyEntry << "dropped:" << why;
+    PlaybackBackend *backend = m_standby.release();
+    backend->disconnect(this);
+    backend->retire();
+    backend->deleteLater();
+    m_standbyEntry.clear();
+    m_standbyReady = false;
+}
+
+void MediaPlayer::outputsChanged()
+{
+    ++m_outputsEpoch;
+    dropStandby("the audio outputs changed");
 }
 
 } // namespace corvane
+
+#include "mediaplayer.moc"

@@ -5,14 +5,17 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QStringList>
-#include <QUrl>
+#include <QThread>
+#include <QTimer>
 
-class QAudioOutput;
-class QMediaPlayer;
+#include <chrono>
+#include <memory>
 
 namespace corvane {
 
-class WavRepair;
+class PlaybackBackend;
+class PlaybackPlatform;
+class NameResolver;
 
 // Failures and what plays; off unless enabled, e.g. with
 // QT_LOGGING_RULES="corvane.player*=true".
@@ -25,70 +28,129 @@ Q_DECLARE_LOGGING_CATEGORY(lcPlayer)
 // directory is the data folder: a bare name is taken from there, and so is a
 // drive path ("D:\a.mp3" from its folder "D"), letter case ignored where the
 // exact name is missing (resolveMediaPath); a URL plays as a URL. MP3, WAV
-// and MIDI play through the backend; an M3U playlist is read here and its
-// entries play one after another, a missing or unplayable entry being
-// skipped, and so is a URL that gives no sound within five seconds. stop()
-// ends the whole playlist.
+// and MIDI play through the backend, a WAV file GStreamer would cut short or
+// play silent from a decoded copy (WavRepair); an M3U playlist is read here
+// and its entries play one after another, a missing or unplayable entry
+// being skipped, and so is a URL that gives no sound within five seconds.
+// stop() ends the whole playlist.
 //
-// Nothing here blocks the caller for long, shows a message or throws: a
-// missing or unplayable file, the placeholder "未设定" or a missing sound
-// server leave silence, and the next open works. Failures are logged to the
-// category "corvane.player", which is off unless enabled, e.g. with
-// QT_LOGGING_RULES="corvane.player*=true".
+// Every entry is played by a fresh backend object with an output of its
+// own, on a thread of its own (see QtPlaybackBackend); the calls here only
+// hand work on and return at once, and results come back as signals. No
+// call touches a file or the media framework on the caller's thread: names
+// are resolved and playlists read on a thread of the player's, and each
+// entry's file is looked at (and repaired) on the entry's own thread.
+//
+// prepare() loads the named file paused into one standby backend, so that an
+// open of the same file only has to start it. The standby is used only when
+// it is ready, names the same file, still plays into the current default
+// output, and the file has not changed since it was loaded (checked at the
+// start); anything else plays the file the ordinary way, so a prepared
+// standby can make an open faster but never changes what it plays. A
+// playlist prepares its first entry. A standby not opened within
+// standbyLifetime() of the last hint naming it is dropped.
+//
+// Nothing here shows a message or throws: a missing or unplayable file, the
+// placeholder "未设定" or a missing sound server leave silence, and the next
+// open works. Failures are logged to the category "corvane.player", which is
+// off unless enabled, e.g. with QT_LOGGING_RULES="corvane.player*=true".
 class MediaPlayer final : public QObject, public Player
 {
     Q_OBJECT
 public:
+    // On Qt Multimedia (QtPlaybackPlatform).
     explicit MediaPlayer(QObject *parent = nullptr);
+    // On the given platform; tests hand in fakes.
+    explicit MediaPlayer(std::unique_ptr<PlaybackPlatform> platform, QObject *parent = nullptr);
     ~MediaPlayer() override;
 
     void stop() override;
     void open(const QString &name) override;
+    void prepare(const QString &name) override;
 
     // The linear volume of the output: -6 dB, that is 0.501.
     static float outputVolume();
 
     // What plays now (absolute path or URL); empty when nothing does.
-    QString currentEntry() const { return m_current; }
+    QString currentEntry() const { return m_currentEntry; }
     // Playlist entries still to come after the current one.
     QStringList pendingEntries() const { return m_pending; }
+    // The entry a standby holds ready to start; empty while none is ready.
+    QString preparedEntry() const;
 
-    // The backend objects, for checks of their settings.
-    const QMediaPlayer *backend() const { return m_player; }
-    const QAudioOutput *output() const { return m_output; }
+    std::chrono::milliseconds standbyLifetime() const;
+    void setStandbyLifetime(std::chrono::milliseconds lifetime);
 
 signals:
-    // An entry has been handed to the backend and asked to play.
+    // Each entry started ends in at most one of entrySounding, entryMissing
+    // and entryFailed (none when a stop or open replaces it first), and a
+    // name that never became an entry (an empty name, a playlist that is
+    // missing, unreadable or empty) in entryMissing or entryFailed. Entries
+    // are resolved: absolute paths, URLs as written.
+
+    // An entry has been handed to a backend and asked to play.
     void entryStarted(const QString &entry);
-    // An entry was skipped or stopped by a failure.
+    // The first samples of the entry have reached the audio output. Comes at
+    // most once per entry started, never for one that failed first.
+    void entrySounding(const QString &entry);
+    // The file is not there, after path resolution: nothing was played.
+    void entryMissing(const QString &entry);
+    // The entry is there but could not be played, or a failure stopped it:
+    // not a file, no decodable sound, a network path, a URL without sound
+    // within five seconds, the media backend failing.
     void entryFailed(const QString &entry, const QString &reason);
-    // The last entry of an open has ended or failed; not emitted by stop().
+    // The last entry of an open has ended, failed or is missing; not
+    // emitted by stop().
     void finished();
 
 private:
+    enum class Purpose {
+        Open,
+        Prepare,
+    };
+
+    void resolve(const QString &name, Purpose purpose);
+    void resolved(quint64 token, Purpose purpose, const QString &name, const QStringList &entries,
+                  const QString &problem, bool missing);
     void playNext();
     void playNextLater();
     void startEntry(const QString &entry);
-    void fail(const QString &reason);
-    void haltBackend();
-    void makeBackend();
-    void replaceBackend();
-    void followDefaultOutput();
-    void onMediaStatusChanged(int status);
-    void onError(int error, const QString &text);
+    void startCold(const QString &entry);
+    void playColdAgainLater(const QString &reason);
+    void watchCurrent();
+    void retireCurrent();
+    void prepareEntry(const QString &entry);
+    bool standbyServes(const QString &entry) const;
+    void dropStandby(const char *why);
+    void outputsChanged();
 
-    QMediaPlayer *m_player = nullptr;
-    QAudioOutput *m_output = nullptr;
-    WavRepair *m_wavRepair = nullptr;
-    QString m_current;
+    std::unique_ptr<PlaybackPlatform> m_platform;
+
+    // What plays now.
+    std::unique_ptr<PlaybackBackend> m_current;
+    QString m_currentEntry;
+    bool m_currentWasPrepared = false;
+    bool m_currentSounding = false;
     QStringList m_pending;
-    // Counts every start and stop, so a deferred step of an entry that was
-    // replaced in the meantime does nothing.
+    // Counts every stop, open and entry, so a deferred step or a playlist
+    // read for one that was replaced in the meantime does nothing.
     quint64 m_generation = 0;
-    // The backend reported an error; it is replaced, never reused.
-    bool m_inError = false;
-    // The current entry's failure has been reported and its successor queued.
-    bool m_failed = false;
+
+    // The standby and what it was prepared for.
+    std::unique_ptr<PlaybackBackend> m_standby;
+    QString m_standbyEntry;
+    QByteArray m_standbyOutput;
+    quint64 m_standbyOutputsEpoch = 0;
+    bool m_standbyReady = false;
+    QTimer m_standbyExpiry;
+    quint64 m_prepareToken = 0;
+    // Counts changes of the outputs (a restarted sound server among them).
+    quint64 m_outputsEpoch = 0;
+
+    // Names are resolved and playlists read on a thread of their own: a
+    // file on a slow disk or a share must not hold up the caller.
+    QThread m_readerThread;
+    NameResolver *m_resolver = nullptr;
 };
 
 } // namespace corvane

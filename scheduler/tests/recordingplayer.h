@@ -11,7 +11,9 @@
 namespace corvane::test {
 
 // A player that writes down every command as "stop" or "open NAME", with the
-// clock text of the moment in front when it is given a clock.
+// clock text of the moment in front when it is given a clock. Prepare hints
+// go into a list of their own as "prepare NAME", so they never mix with
+// the commands that decide what plays.
 class RecordingPlayer final : public Player
 {
 public:
@@ -19,15 +21,20 @@ public:
         : m_clock(clock)
     {
     }
-    void stop() override { record(QStringLiteral("stop")); }
-    void open(const QString &name) override { record(QStringLiteral("open ") + name); }
+    void stop() override { commands << stamped(QStringLiteral("stop")); }
+    void open(const QString &name) override { commands << stamped(QStringLiteral("open ") + name); }
+    void prepare(const QString &name) override
+    {
+        preparations << stamped(QStringLiteral("prepare ") + name);
+    }
 
     QStringList commands;
+    QStringList preparations;
 
 private:
-    void record(const QString &command)
+    QString stamped(const QString &command) const
     {
-        commands << (m_clock ? clockText(m_clock->now().time()) + u' ' + command : command);
+        return m_clock ? clockText(m_clock->now().time()) + u' ' + command : command;
     }
     const Clock *m_clock;
 };

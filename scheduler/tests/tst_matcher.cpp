@@ -152,6 +152,57 @@ private slots:
         QVERIFY(table == before);
     }
 
+    // The fields that fire, in the order their sounds are opened, and each
+    // open carrying the field that fired it: what the duty log and the next
+    // call on the window are built on.
+    void firingFields_inTheOrderOpened_data()
+    {
+        QTest::addColumn<Fields>("fields");
+        QTest::addColumn<QList<int>>("firing");
+        QTest::newRow("none") << Fields{{0, QStringLiteral("06:30:01")}} << QList<int>{};
+        QTest::newRow("one column, two rows") << Fields{{5, T}, {10, T}} << QList<int>{5};
+        QTest::newRow("every column, then an item")
+            << Fields{{30, T}, {1, T}, {12, T}, {28, T}, {4, T}, {44, T}, {38, T}}
+            << QList<int>{30, 1, 12, 28, 4, 38};
+        QTest::newRow("a trailing line break fires like the bare time")
+            << Fields{{0, QStringLiteral("06:30:00\r\n")}, {5, T}, {36, QStringLiteral("06:30:00 ")}, {35, T + "x"}}
+            << QList<int>{0, 36};
+        QTest::newRow("placeholder and path fields never fire")
+            << Fields{{2, ScheduleTable::placeholder()}, {45, T}, {54, T}} << QList<int>{};
+    }
+    void firingFields_inTheOrderOpened()
+    {
+        QFETCH(Fields, fields);
+        QFETCH(QList<int>, firing);
+        ScheduleTable table;
+        for (const auto &[index, text] : fields)
+            table.setField(index, text);
+        QCOMPARE(corvane::firingFields(table, T), firing);
+        QList<PlayerCommand> expected;
+        for (const int field : firing) {
+            expected << PlayerCommand::stop()
+                     << PlayerCommand::open(field < ScheduleTable::FirstMusicTime
+                                                ? ScheduleTable::bugleCallFile(field / ScheduleTable::TimesPerCall)
+                                                : table.field(field + 10),
+                                            field);
+        }
+        QCOMPARE(corvane::matchSchedule(T, table), expected);
+    }
+
+    void fileOfTimeField_callByNameItemByItsPath()
+    {
+        ScheduleTable table;
+        table.setField(45, QStringLiteral("/srv/音乐/早操.mp3"));
+        table.setField(54, QStringLiteral("D:\\新闻\\晚间.mp3"));
+        QCOMPARE(fileOfTimeField(table, 0), QStringLiteral("起床号.mp3"));
+        QCOMPARE(fileOfTimeField(table, 34), QStringLiteral("熄灯号.mp3"));
+        QCOMPARE(fileOfTimeField(table, 35), QStringLiteral("/srv/音乐/早操.mp3"));
+        QCOMPARE(fileOfTimeField(table, 44), QStringLiteral("D:\\新闻\\晚间.mp3"));
+        QCOMPARE(fileOfTimeField(table, 39), ScheduleTable::placeholder());
+        QCOMPARE(fileOfTimeField(table, 45), QString());
+        QCOMPARE(fileOfTimeField(table, -1), QString());
+    }
+
     void issue_sendsEveryCommandInOrder()
     {
         test::RecordingPlayer player;
@@ -160,6 +211,18 @@ private slots:
               player);
         QCOMPARE(player.commands,
                  (QStringList{"stop", QStringLiteral("open 起床号.mp3"), "stop", "open /m/1.mp3"}));
+    }
+
+    void issue_reportsEachOpenBetweenItsStopAndItsOpen()
+    {
+        test::RecordingPlayer player;
+        issue({PlayerCommand::stop(), PlayerCommand::open(QStringLiteral("起床号.mp3"), 0), PlayerCommand::stop(),
+               PlayerCommand::open(QStringLiteral("/m/1.mp3"), 35)},
+              player, [&player](const PlayerCommand &open) {
+                  player.commands << QStringLiteral("report %1 %2").arg(open.field).arg(open.name);
+              });
+        QCOMPARE(player.commands, (QStringList{"stop", QStringLiteral("report 0 起床号.mp3"), QStringLiteral("open 起床号.mp3"),
+                                               "stop", "report 35 /m/1.mp3", "open /m/1.mp3"}));
     }
 
     void issue_ofNothingSendsNothing()

@@ -243,6 +243,70 @@ private slots:
         QVERIFY(sim.player.commands.isEmpty());
     }
 
+    // The hint names what the nearest of the next three seconds would open
+    // (the last open of that second, the one heard), is given again every
+    // second with the table as it then stands, and never decides what plays.
+    void prepare_hintsWhatTheComingSecondsOpen_data()
+    {
+        // The table is filled after the first tick at 10:00:00.300 (or
+        // 23:59:58.300), so the first hint can come one second later.
+        QTest::addColumn<QTime>("start");
+        QTest::addColumn<QStringList>("fields"); // "index=text"
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("three seconds ahead, then every second until it plays")
+            << QTime(10, 0, 0, 300) << QStringList{"0=10:00:05"} << 7
+            << QStringList{"10:00:02 prepare 起床号.mp3", "10:00:03 prepare 起床号.mp3",
+                           "10:00:04 prepare 起床号.mp3"};
+        QTest::newRow("the nearest coming second wins")
+            << QTime(10, 0, 0, 300) << QStringList{"10=10:00:03", "20=10:00:04"} << 4
+            << QStringList{"10:00:01 prepare 收操号.mp3", "10:00:02 prepare 收操号.mp3",
+                           "10:00:03 prepare 休息号.mp3"};
+        QTest::newRow("two columns in one second: the later call is heard")
+            << QTime(10, 0, 0, 300) << QStringList{"0=10:00:03", "6=10:00:03"} << 1
+            << QStringList{"10:00:01 prepare 出操号.mp3"};
+        QTest::newRow("music after a call in the same second")
+            << QTime(10, 0, 0, 300) << QStringList{"3=10:00:02", "35=10:00:02", "45=/m/noon.mp3"} << 1
+            << QStringList{"10:00:01 prepare /m/noon.mp3"};
+        QTest::newRow("across midnight")
+            << QTime(23, 59, 58, 300) << QStringList{"9=00:00:00"} << 1
+            << QStringList{"23:59:59 prepare 出操号.mp3"};
+        QTest::newRow("nothing in the next three seconds")
+            << QTime(10, 0, 0, 300) << QStringList{"0=10:00:09", "1=6:00:00", "2=10:00:03.0"} << 4
+            << QStringList{};
+    }
+    void prepare_hintsWhatTheComingSecondsOpen()
+    {
+        QFETCH(QTime, start);
+        QFETCH(QStringList, fields);
+        QFETCH(int, seconds);
+        QFETCH(QStringList, expected);
+        Simulation sim(at(0, start.hour(), start.minute(), start.second(), start.msec()));
+        for (const QString &field : fields) {
+            const qsizetype eq = field.indexOf(u'=');
+            sim.table.setField(field.left(eq).toInt(), field.mid(eq + 1));
+        }
+        sim.runUntil(sim.clock.now().addSecs(seconds));
+        QVERIFY(test::sameCommands(sim.player.preparations, expected));
+    }
+
+    void prepare_followsEditsAndLeavesOpenToDecide()
+    {
+        Simulation sim(at(0, 10, 0, 0, 300));
+        sim.table.setField(35, "10:00:03");
+        sim.table.setField(45, "/m/first.mp3");
+        sim.step(500); // 10:00:00.800
+        sim.step(500); // 10:00:01.300: hints the first path
+        sim.table.setField(45, "/m/second.mp3");
+        sim.step(500); // 10:00:01.800
+        sim.step(500); // 10:00:02.300: hints the edited path
+        sim.table.setField(45, "/m/third.mp3"); // changed after the last hint
+        sim.runUntil(at(0, 10, 0, 4));
+        QVERIFY(test::sameCommands(sim.player.preparations,
+                                   {"10:00:01 prepare /m/first.mp3", "10:00:02 prepare /m/second.mp3"}));
+        QCOMPARE(sim.player.commands, play("10:00:03", "/m/third.mp3"));
+    }
+
     // The wall clock is stepped while corvane runs: at 10:00:20.3 it jumps
     // by `stepSeconds`, and ticks go on every half second until 10:03:00.
     // Calls are set at 10:00:05, 10:00:15, 10:00:20 and 10:00:45.

@@ -1,7 +1,9 @@
 #include "manualplay.h"
 
+#include "dutyentry.h"
 #include "player.h"
 #include "scheduletable.h"
+#include "systemlayout.h"
 
 namespace corvane {
 
@@ -14,6 +16,13 @@ QString manualPlayTarget(int labelNumber, const ScheduleTable &table)
     if (labelNumber >= 13 && labelNumber <= 17)
         return table.field(ScheduleTable::newsPathIndex(labelNumber - 12));
     return {};
+}
+
+QString manualPlayRole(int labelNumber)
+{
+    if (labelNumber < 1 || labelNumber > 17)
+        return {};
+    return dutyrole::manual(systemlayout::labelCaption(labelNumber));
 }
 
 QString manualPlayQuestion()
@@ -31,9 +40,11 @@ void stopNow(Player &player)
     }
 }
 
-void playNow(Player &player, const QString &name)
+void playNow(Player &player, const QString &name, const std::function<void()> &opening)
 {
     stopNow(player);
+    if (opening)
+        opening();
     try {
         player.open(name);
     } catch (...) {

@@ -2,12 +2,15 @@
 
 #include "clicklabel.h"
 #include "clock.h"
+#include "clocksync.h"
 #include "clocktext.h"
 #include "confirmation.h"
+#include "dutystatus.h"
 #include "images.h"
 #include "manualplay.h"
 #include "notice.h"
 #include "player.h"
+#include "playjournal.h"
 #include "savemessage.h"
 #include "schedulefiles.h"
 #include "systemlayout.h"
@@ -18,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -51,6 +55,19 @@ QFont clockFont()
 }
 
 const QColor UnusableTimeBase(255, 200, 200);
+const QColor WarningText(200, 0, 0);
+
+// The largest size up to the font's own at which a line of text fits
+// `heightPx` pixels, so a low label shows its text whole.
+QFont fittedToHeight(QFont font, int heightPx)
+{
+    qreal size = font.pointSizeF();
+    while (size > 6.0 && QFontMetrics(font).height() > heightPx) {
+        size -= 0.5;
+        font.setPointSizeF(size);
+    }
+    return font;
+}
 
 } // namespace
 
@@ -61,6 +78,7 @@ system::system(Clock &clock, Player &player, FileDialog &fileDialog, Confirmatio
                               | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                               | Qt::WindowCloseButtonHint)
     , Timer1(clock)
+    , m_clock(clock)
     , m_player(player)
     , m_confirmation(confirmation)
     , m_notice(notice)
@@ -85,14 +103,34 @@ system::system(Clock &clock, Player &player, FileDialog &fileDialog, Confirmatio
         showEditorWeekday();
     });
     connect(&m_schedule, &LiveSchedule::liveWeekdayChanged, this, &system::showLiveWeekday);
+    connect(&m_schedule, &LiveSchedule::liveWeekdayChanged, this, &system::showDutyLine);
+    Timer2.setInterval(60'000);
+    connect(&Timer2, &QTimer::timeout, this, &system::Timer2_Timer);
 
     Form_Load();
+    showDutyLine();
     Timer1.start();
+}
+
+void system::reportTo(PlayJournal &journal)
+{
+    m_journal = &journal;
+    m_runner.reportTo(journal, m_clock);
+    connect(&journal, &PlayJournal::playLogged, this, &system::showDutyLine);
+    showDutyLine();
+}
+
+void system::watchClockSync(const ClockSyncSource &source)
+{
+    m_clockSync = &source;
+    Timer2_Timer();
+    Timer2.start();
 }
 
 system::~system()
 {
     Timer1.stop();
+    Timer2.stop();
 }
 
 QRect system::toPixels(const QRect &twips) const
@@ -142,6 +180,23 @@ void system::createControls()
     Label18->setAutoFillBackground(false);
     Label18->setGeometry(toPixels(systemlayout::label(18)));
     m_labels[18] = Label18;
+
+    Label31 = new QLabel(client);
+    Label31->setObjectName(QStringLiteral("Label31"));
+    Label31->setGeometry(toPixels(systemlayout::label(31)));
+    Label31->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Label31->setTextFormat(Qt::PlainText);
+
+    Label32 = new QLabel(client);
+    Label32->setObjectName(QStringLiteral("Label32"));
+    Label32->setGeometry(toPixels(systemlayout::label(32)));
+    Label32->setAlignment(Qt::AlignCenter);
+    Label32->setTextFormat(Qt::PlainText);
+    Label32->setFont(fittedToHeight(Label32->font(), Label32->height()));
+    QPalette warning = Label32->palette();
+    warning.setColor(QPalette::WindowText, WarningText);
+    Label32->setPalette(warning);
+    Label32->hide();
 
     Text1 = new QLineEdit(client);
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -298,6 +353,45 @@ void system::Timer1_Timer(const QString &clockText)
 void system::Label18_Change()
 {
     m_runner.clockChanged(Label18->text());
+    // After the second's commands went out: the line never delays a call.
+    showDutyLine();
+}
+
+// --- Duty line and clock sync ----------------------------------------------
+
+QString system::dutyLineText() const
+{
+    // Before the first tick the clock label is empty; the clock says where
+    // the day stands.
+    const QString now = Label18->text().isEmpty() ? clockText(m_clock.now().time()) : Label18->text();
+    QString text = nextCallText(nextCall(m_schedule.live(), now));
+    if (m_journal) {
+        if (const std::optional<DutyEntry> last = m_journal->lastPlay())
+            text += QChar(0x3000) + lastOutcomeText(*last);
+    }
+    return text;
+}
+
+void system::showDutyLine()
+{
+    const QString text = dutyLineText();
+    if (Label31->toolTip() == text)
+        return;
+    // Shown whole where it fits, else cut with an ellipsis; the tooltip
+    // always holds all of it.
+    Label31->setToolTip(text);
+    Label31->setText(Label31->fontMetrics().elidedText(text, Qt::ElideRight, Label31->contentsRect().width()));
+}
+
+void system::Timer2_Timer()
+{
+    if (!m_clockSync)
+        return;
+    const ClockSyncState state = m_clockSync->read();
+    const QString text = clockSyncText(state);
+    Label32->setText(text);
+    Label32->setToolTip(clockSyncToolTip(state));
+    Label32->setVisible(!text.isEmpty());
 }
 
 // --- Table editing -------------------------------------------------------
@@ -402,7 +496,7 @@ void system::Label_Click(int number)
         return;
     if (number <= 17) {
         if (m_confirmation.ask(manualPlayQuestion()))
-            playNow(m_player, manualPlayTarget(number, m_table));
+            playByHand(manualPlayRole(number), manualPlayTarget(number, m_table));
         return;
     }
     const int field = MediaPicker::fieldForLabel(number);
@@ -415,12 +509,23 @@ void system::Command1_Click()
 {
     if (!Command1->isEnabled())
         return;
-    playNow(m_player, ScheduleTable::emergencyFile());
+    playByHand(dutyrole::emergency(), ScheduleTable::emergencyFile());
 }
 
 void system::stoph_Click()
 {
+    const QDateTime when = m_clock.now();
     stopNow(m_player);
+    if (m_journal)
+        m_journal->stopped(when);
+}
+
+void system::playByHand(const QString &role, const QString &file)
+{
+    playNow(m_player, file, [this, &role, &file] {
+        if (m_journal)
+            m_journal->opened(m_clock.now(), DutyEntry::NoField, role, file);
+    });
 }
 
 // --- Other windows and the end ------------------------------------------

@@ -8,6 +8,7 @@
 #include "scheduletable.h"
 
 #include <QMainWindow>
+#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -21,9 +22,11 @@ namespace corvane {
 
 class ClickLabel;
 class Clock;
+class ClockSyncSource;
 class Confirmation;
 class FileDialog;
 class Notice;
+class PlayJournal;
 class Player;
 class ScheduleFiles;
 class WeekdayList;
@@ -37,6 +40,11 @@ class WeekdayList;
 // so each control is easy to find. Every field edit writes straight into the
 // table in the editor; which weekday's table the clock matches against is
 // decided by LiveSchedule, and the window shows what it decides.
+//
+// Below the bugle calls the duty line (Label31) tells the next call of today
+// and what became of the last play; between the clock and the password box
+// a red "时钟未同步" (Label32) warns while the system clock is known to be
+// unsynchronised.
 class system : public QMainWindow
 {
     Q_OBJECT
@@ -47,6 +55,15 @@ public:
            Notice &notice, std::function<void()> showRecorder = {},
            std::function<void()> showAbout = {}, QWidget *parent = nullptr);
     ~system() override;
+
+    // Every scheduled play, manual play, emergency call and 停号 from now on
+    // is reported to `journal`, and the duty line shows the outcome of the
+    // last play. `journal` must outlive the window.
+    void reportTo(PlayJournal &journal);
+    // The clock's sync state is read from `source` now and once a minute
+    // (Timer2); Label32 warns while it is unsynchronised. `source` must
+    // outlive the window.
+    void watchClockSync(const ClockSyncSource &source);
 
     // The table in the editor: the fields shown.
     const ScheduleTable &table() const { return m_table; }
@@ -71,18 +88,22 @@ public:
                *Label22 = nullptr, *Label23 = nullptr, *Label24 = nullptr, *Label25 = nullptr,
                *Label26 = nullptr, *Label27 = nullptr, *Label28 = nullptr;
     QLabel *Label18 = nullptr; // the clock
+    QLabel *Label31 = nullptr; // the duty line: the next call, the last outcome
+    QLabel *Label32 = nullptr; // "时钟未同步" while the clock is not synchronised
     QLineEdit *Text1 = nullptr; // the password box
     QPushButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr, *Command4 = nullptr;
     WeekdayList *List1 = nullptr;
     QAction *setupfhtime = nullptr, *setupmuiscpath = nullptr, *rwav = nullptr, *stoph = nullptr,
             *hachk = nullptr, *about = nullptr, *quit = nullptr;
     ClockTicker Timer1;
+    QTimer Timer2; // reads the clock's sync state once a minute
 
     // The label with that number (1..28); Label18 is the clock.
     QLabel *label(int number) const;
 
     // Handlers.
     void Timer1_Timer(const QString &clockText);
+    void Timer2_Timer();
     void Label18_Change();
     void Label_Click(int number); // Label1..Label17 manual play, Label19..Label28 pickers
     void RichTextBox1_Change(int index);
@@ -101,6 +122,9 @@ public:
     void quit_Click();
     void Form_Resize();
 
+    // The duty line's whole text (Label31 shows it elided to its width).
+    QString dutyLineText() const;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -112,6 +136,8 @@ private:
     void createMenu();
     void Form_Load();
     void passwordMatched();
+    void playByHand(const QString &role, const QString &file);
+    void showDutyLine();
 
     ScheduleFiles files() const;
     void showTable();
@@ -125,7 +151,10 @@ private:
     QSize frameExtra() const;
     QRect toPixels(const QRect &twips) const;
 
+    Clock &m_clock;
     Player &m_player;
+    PlayJournal *m_journal = nullptr;
+    const ClockSyncSource *m_clockSync = nullptr;
     Confirmation &m_confirmation;
     Notice &m_notice;
     std::function<void()> m_showRecorder;

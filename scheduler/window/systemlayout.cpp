@@ -51,6 +51,10 @@ QRect label(int number)
         return {120, MusicPickerTops[number - 19], LabelWidth, LabelHeight};
     if (number >= 24 && number <= 28)
         return {120, NewsPickerTops[number - 24], LabelWidth, LabelHeight};
+    if (number == 31)
+        return {120, 1880, 4935, 270};
+    if (number == 32)
+        return {3480, 2535, 1575, 210};
     return {};
 }
 

@@ -14,10 +14,15 @@ constexpr int ExpandedHeight = 7545;
 
 // Control rectangles in twips, relative to the client area below the menu.
 QRect richTextBox1(int index);    // the 55 schedule fields
-QRect label(int number);          // Label1..Label28 (Label18 is the clock)
+QRect label(int number);          // Label1..Label28 (Label18 is the clock), Label31, Label32
 QRect text1();                    // the password box
 QRect command(int number);        // Command1..Command4
 QRect list1();                    // the weekday selector
+
+// Label31, the duty line (the next call and the last outcome), lies in the
+// empty band between the last bugle-call row and the music rows; Label32,
+// the clock-sync warning, between the clock and the password box. Neither
+// moves or covers another control.
 
 // Captions of Label1..Label28 (Label18, the clock, has none of its own).
 QString labelCaption(int number);

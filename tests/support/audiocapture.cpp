@@ -89,7 +89,11 @@ void AudioCapture::readAvailable()
     if (count == 0)
         return;
     const auto *data = reinterpret_cast<const qint16 *>(bytes.constData());
-    m_mono.reserve(m_mono.size() + size_t(count));
+    // Room for at least twice what is held: growing by each block alone
+    // would copy the whole capture on every read.
+    const size_t needed = m_mono.size() + size_t(count);
+    if (needed > m_mono.capacity())
+        m_mono.reserve(std::max(needed, 2 * m_mono.capacity()));
     for (qsizetype f = 0; f < count; ++f) {
         float sum = 0.0f;
         for (int c = 0; c < channels; ++c)

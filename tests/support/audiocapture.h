@@ -3,7 +3,9 @@
 #include "toneanalysis.h"
 
 #include <QAudioFormat>
+#include <QIODevice>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <limits>
@@ -69,7 +71,8 @@ private:
     void readAvailable();
 
     std::unique_ptr<QAudioSource> m_source;
-    QIODevice *m_io = nullptr;
+    // The source owns it, and may drop it when the sound server goes away.
+    QPointer<QIODevice> m_io;
     QAudioFormat m_format;
     std::vector<float> m_mono;
     qint64 m_originNs = std::numeric_limits<qint64>::max();

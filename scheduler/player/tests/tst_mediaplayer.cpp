@@ -5,14 +5,13 @@
 #include "audiocapture.h"
 #include "mediabackend.h"
 #include "mediaplayer.h"
+#include "qtplayback.h"
 #include "soundserver.h"
 #include "tonefile.h"
 
-#include <QAudioOutput>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMediaPlayer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -20,6 +19,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <cstdio>
 #include <memory>
 
 using namespace corvane;
@@ -68,6 +68,36 @@ bool writeText(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// A 16-bit stereo WAV of 300 ms of 700 Hz whose header claims nearly 4 GB:
+// in its data chunk, or in a LIST chunk in front of the format.
+QByteArray claimingWav(bool inList)
+{
+    const int rate = 48000;
+    QByteArray samples;
+    for (const float v : toneSamples({{700.0, 300, 0.5}}, rate)) {
+        char b[2];
+        qToLittleEndian(qint16(v * 32767), b);
+        samples.append(b, 2).append(b, 2);
+    }
+    auto u32 = [](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        return QByteArray(b, 4);
+    };
+    auto u16 = [](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        return QByteArray(b, 2);
+    };
+    const QByteArray format = u16(1) + u16(2) + u32(rate) + u32(rate * 4) + u16(4) + u16(16);
+    QByteArray wav = "RIFF" + u32(0xffffffffu) + "WAVE";
+    if (inList)
+        wav += "LIST" + u32(0xffffff00u) + "INFO";
+    wav += "fmt " + u32(16) + format;
+    wav += "data" + u32(inList ? quint32(samples.size()) : 0xfffffff0u) + samples;
+    return wav;
+}
+
 } // namespace
 
 class TestMediaPlayer : public QObject
@@ -78,7 +108,7 @@ private slots:
     void init();
     void cleanup();
 
-    void construct_holdsNoFileAtMinusSixDbUnmutedNormalRate();
+    void construct_holdsNoFileAndNoBackend();
     void log_isOffUnlessEnabled();
     void open_eachKindSounds_data();
     void open_eachKindSounds();
@@ -95,6 +125,16 @@ private slots:
     void open_failure_leavesSilenceAndNextOpenPlays_data();
     void open_failure_leavesSilenceAndNextOpenPlays();
     void noSoundServer_playsSilentlyAndKeepsTicking();
+    void open_firstTenMillisecondsReachTheOutput_data();
+    void open_firstTenMillisecondsReachTheOutput();
+    void open_shortClick_isHeardToItsEnd_data();
+    void open_shortClick_isHeardToItsEnd();
+    void open_preparedFileChanged_playsWhatItHoldsNow_data();
+    void open_preparedFileChanged_playsWhatItHoldsNow();
+    void calls_returnAtOnce_whateverTheFile_data();
+    void calls_returnAtOnce_whateverTheFile();
+    // Last: it restarts the sound server under the player.
+    void soundServerRestart_nextCallSounds();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -138,6 +178,14 @@ void TestMediaPlayer::initTestCase()
     QVERIFY(writeToneWav(path("long900.wav"), {{900.0, 4000, 0.5}}));
     QVERIFY(writeToneWav(path("short750.wav"), {{750.0, 300, 0.5}}));
     QVERIFY(writeToneWav(path("level1k.wav"), {{1000.0, 1500, 0.5}}));
+    // A call whose first 10 ms are a marker of their own: 3 kHz, then 1 kHz.
+    QVERIFY(writeToneWav(path("lead.wav"), {{3000.0, 10, 0.5, 0.5}, {1000.0, 400, 0.5, 1.0}}));
+    QVERIFY2(encodeMp3(path("lead.wav"), path("lead.mp3"), &error), qPrintable(error));
+    // 40 ms of 2 kHz: all of it sits in the sink's buffer when the file ends.
+    QVERIFY(writeToneWav(path("click40.wav"), {{2000.0, 40, 0.5, 2.0}}));
+    QVERIFY2(encodeMp3(path("click40.wav"), path("click40.mp3"), &error), qPrintable(error));
+    QVERIFY(writeText(path("claims4g-data.wav"), claimingWav(false)));
+    QVERIFY(writeText(path("claims4g-list.wav"), claimingWav(true)));
 
     QVERIFY(writeText(path("text.mp3"), QByteArray("This is a note, not an MPEG audio stream.\n").repeated(200)));
     QVERIFY(writeText(path("empty.wav"), QByteArray()));
@@ -164,15 +212,15 @@ void TestMediaPlayer::cleanup()
     QDir::setCurrent(m_startDir);
 }
 
-void TestMediaPlayer::construct_holdsNoFileAtMinusSixDbUnmutedNormalRate()
+void TestMediaPlayer::construct_holdsNoFileAndNoBackend()
 {
-    QVERIFY(m_player->backend()->source().isEmpty());
+    // Backends are made per entry; the level, rate and single play of what
+    // they play are checked by listening (output_isSixDbBelowFileLevel,
+    // open_eachKindSounds, the playlist tests).
     QVERIFY(m_player->currentEntry().isEmpty());
-    QCOMPARE(m_player->backend()->playbackState(), QMediaPlayer::StoppedState);
-    QVERIFY(qAbs(m_player->output()->volume() - 0.501f) < 0.001f);
-    QVERIFY(!m_player->output()->isMuted());
-    QCOMPARE(m_player->backend()->playbackRate(), 1.0);
-    QCOMPARE(m_player->backend()->loops(), 1);
+    QVERIFY(m_player->preparedEntry().isEmpty());
+    QCOMPARE(QtPlaybackBackend::liveWorkers(), 0);
+    QVERIFY(qAbs(MediaPlayer::outputVolume() - 0.501f) < 0.001f);
 }
 
 void TestMediaPlayer::log_isOffUnlessEnabled()
@@ -226,6 +274,8 @@ void TestMediaPlayer::open_playlistPlaysEntriesInOrder_data()
         << QByteArray("#EXTM3U\ntone500.wav\ntone1000.wav\n") << 0;
     QTest::newRow("missing entry between is skipped")
         << QByteArray("tone500.wav\nnot-there.mp3\ntone1000.wav\n") << 1;
+    QTest::newRow("missing entry in another letter case is found")
+        << QByteArray("TONE500.WAV\ntone1000.wav\n") << 0;
     QTest::newRow("unplayable entry between is skipped")
         << QByteArray("tone500.wav\ntext.mp3\ntone1000.wav\n") << 1;
     QTest::newRow("UTF-8 BOM, CR LF, absolute second entry")
@@ -240,6 +290,7 @@ void TestMediaPlayer::open_playlistPlaysEntriesInOrder()
     QVERIFY(writeText(path("list.m3u"), playlist));
     QSignalSpy started(m_player.get(), &MediaPlayer::entryStarted);
     QSignalSpy failed(m_player.get(), &MediaPlayer::entryFailed);
+    QSignalSpy missing(m_player.get(), &MediaPlayer::entryMissing);
     QSignalSpy finished(m_player.get(), &MediaPlayer::finished);
 
     const qsizetype mark = m_capture->frameNow();
@@ -254,9 +305,11 @@ void TestMediaPlayer::open_playlistPlaysEntriesInOrder()
     QVERIFY(toneLevelDb(during, 500.0, m_capture->sampleRate()) < kToneDb);
 
     QVERIFY(waitFinished(finished));
-    QCOMPARE(failed.count(), skipped);
+    QCOMPARE(failed.count() + missing.count(), skipped);
     QStringList failedEntries;
     for (const auto &args : failed)
+        failedEntries << args.at(0).toString();
+    for (const auto &args : missing)
         failedEntries << args.at(0).toString();
     QStringList played;
     for (const auto &args : started) {
@@ -349,7 +402,7 @@ void TestMediaPlayer::stop_whenNothingPlays_isHarmless()
 {
     m_player->stop();
     m_player->stop();
-    QVERIFY(m_player->backend()->source().isEmpty());
+    QVERIFY(m_player->currentEntry().isEmpty());
     const qsizetype mark = m_capture->frameNow();
     m_player->open(path("tone660.wav"));
     QVERIFY(hear(660.0, mark) >= 0);
@@ -367,7 +420,7 @@ void TestMediaPlayer::open_sameFileAfterItEnded_isHeardAgain()
         QVERIFY(m_capture->waitForQuiet(m_capture->frameNow(), 100, kSilenceDb, 5000) >= 0);
     }
     // Each play had a backend object of its own; the used ones are gone.
-    QTRY_COMPARE(m_player->findChildren<QMediaPlayer *>().size(), 1);
+    QTRY_COMPARE(QtPlaybackBackend::liveWorkers(), 0);
 }
 
 void TestMediaPlayer::open_bareName_usesCurrentDirectory()
@@ -408,24 +461,32 @@ void TestMediaPlayer::open_failure_leavesSilenceAndNextOpenPlays_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("bare");
-    QTest::newRow("missing file") << "no-such-call.mp3" << false;
-    QTest::newRow("placeholder name") << QStringLiteral("未设定") << true;
-    QTest::newRow("empty name") << QString() << true;
-    QTest::newRow("text named .mp3") << "text.mp3" << false;
-    QTest::newRow("ID3 header without audio") << "id3only.mp3" << false;
-    QTest::newRow("empty WAV") << "empty.wav" << false;
-    QTest::newRow("folder named .mp3") << "folder.mp3" << false;
-    QTest::newRow("playlist of missing entries") << "allmissing.m3u" << false;
-    QTest::newRow("playlist without entries") << "empty.m3u" << false;
-    QTest::newRow("missing playlist") << "gone.m3u" << false;
+    // How it is reported: "missing" (entryMissing, no such file after path
+    // resolution) or "failed" (entryFailed, there but not playable), and
+    // how many times.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("reports");
+    QTest::newRow("missing file") << "no-such-call.mp3" << false << "missing" << 1;
+    QTest::newRow("placeholder name") << QStringLiteral("未设定") << true << "missing" << 1;
+    QTest::newRow("empty name") << QString() << true << "failed" << 1;
+    QTest::newRow("text named .mp3") << "text.mp3" << false << "failed" << 1;
+    QTest::newRow("ID3 header without audio") << "id3only.mp3" << false << "failed" << 1;
+    QTest::newRow("empty WAV") << "empty.wav" << false << "failed" << 1;
+    QTest::newRow("folder named .mp3") << "folder.mp3" << false << "failed" << 1;
+    QTest::newRow("playlist of missing entries") << "allmissing.m3u" << false << "missing" << 2;
+    QTest::newRow("playlist without entries") << "empty.m3u" << false << "failed" << 1;
+    QTest::newRow("missing playlist") << "gone.m3u" << false << "missing" << 1;
 }
 
 void TestMediaPlayer::open_failure_leavesSilenceAndNextOpenPlays()
 {
     QFETCH(QString, name);
     QFETCH(bool, bare);
+    QFETCH(QString, kind);
+    QFETCH(int, reports);
     QVERIFY(QDir::setCurrent(m_dir.path()));
     QSignalSpy failed(m_player.get(), &MediaPlayer::entryFailed);
+    QSignalSpy missing(m_player.get(), &MediaPlayer::entryMissing);
     QSignalSpy finished(m_player.get(), &MediaPlayer::finished);
 
     // Something plays when the failing open comes, as with the matcher's
@@ -435,10 +496,19 @@ void TestMediaPlayer::open_failure_leavesSilenceAndNextOpenPlays()
     QVERIFY(hear(600.0, mark) >= 0);
 
     m_player->stop();
+    failed.clear();
+    missing.clear();
+    QSignalSpy sounding(m_player.get(), &MediaPlayer::entrySounding);
     const qsizetype stopAt = m_capture->frameNow();
     m_player->open(bare ? name : path(name));
     QVERIFY2(waitFinished(finished), "the failed open never came to an end");
-    QVERIFY(!failed.isEmpty());
+    QCOMPARE((kind == QLatin1String("missing") ? missing : failed).count(), reports);
+    QCOMPARE((kind == QLatin1String("missing") ? failed : missing).count(), 0);
+    if (kind == QLatin1String("missing") && reports == 1) {
+        // Named by where the file was looked for.
+        QCOMPARE(missing.at(0).at(0).toString(), m_dir.filePath(name));
+    }
+    QVERIFY(sounding.isEmpty());
     QVERIFY(m_player->currentEntry().isEmpty());
     // Silence from shortly after the stop until well after the failure.
     QVERIFY(m_capture->waitForMs(300));
@@ -483,6 +553,213 @@ void TestMediaPlayer::noSoundServer_playsSilentlyAndKeepsTicking()
     QVERIFY2(match.hasMatch(), qPrintable(report));
     QVERIFY(match.captured(1).toInt() >= 30);
     QVERIFY2(match.captured(2).toInt() < 1000, "the event loop was blocked");
+}
+
+void TestMediaPlayer::open_firstTenMillisecondsReachTheOutput_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("prepared");
+    QTest::newRow("WAV") << "lead.wav" << false;
+    QTest::newRow("MP3") << "lead.mp3" << false;
+    QTest::newRow("WAV, prepared") << "lead.wav" << true;
+    QTest::newRow("MP3, prepared") << "lead.mp3" << true;
+}
+
+void TestMediaPlayer::open_firstTenMillisecondsReachTheOutput()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, prepared);
+    QSignalSpy sounding(m_player.get(), &MediaPlayer::entrySounding);
+    if (prepared) {
+        const qsizetype preparedAt = m_capture->frameNow();
+        m_player->prepare(path(file));
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->preparedEntry(), path(file), 10000);
+        // Ready and waiting, it makes no sound of its own.
+        QVERIFY(m_capture->waitForMs(300));
+        QVERIFY2(firstAudibleFrame(m_capture->span(0), kSilenceDb, preparedAt) < 0,
+                 "the prepared file sounded before it was opened");
+    }
+    const qsizetype mark = m_capture->frameNow();
+    m_player->stop();
+    m_player->open(path(file));
+    QVERIFY(hear(1000.0, mark) >= 0);
+    const qsizetype first = firstAudibleFrame(m_capture->span(0), -40.0, mark);
+    QVERIFY(first >= 0);
+    // The 10 ms marker leads what was heard: a start cut short by the sink
+    // would begin with the 1 kHz tone.
+    const auto lead = m_capture->span(first, first + m_capture->msToFrames(10));
+    const double leadDb = toneLevelDb(lead, 3000.0, m_capture->sampleRate());
+    const double bodyDb = toneLevelDb(lead, 1000.0, m_capture->sampleRate());
+    qInfo("%s%s: first 10 ms at 3 kHz %.1f dB, at 1 kHz %.1f dB", qPrintable(file),
+          prepared ? " (prepared)" : "", leadDb, bodyDb);
+    QVERIFY2(leadDb > -24.0 && leadDb > bodyDb + 6.0, "the first 10 ms of the file were not heard");
+    QTRY_COMPARE(sounding.count(), 1);
+    QCOMPARE(sounding.at(0).at(0).toString(), path(file));
+}
+
+void TestMediaPlayer::open_shortClick_isHeardToItsEnd_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("prepared");
+    QTest::newRow("WAV") << "click40.wav" << false;
+    QTest::newRow("MP3") << "click40.mp3" << false;
+    QTest::newRow("WAV, prepared") << "click40.wav" << true;
+}
+
+void TestMediaPlayer::open_shortClick_isHeardToItsEnd()
+{
+    // The sink reports the end of a file before its last samples sound, and
+    // the pipeline is paused then: without the silence behind them, a 40 ms
+    // click was heard for 15 ms, or not at all.
+    QFETCH(QString, file);
+    QFETCH(bool, prepared);
+    if (prepared) {
+        m_player->prepare(path(file));
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->preparedEntry(), path(file), 10000);
+    }
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(m_capture->waitForQuiet(m_capture->frameNow(), 100, kSilenceDb, 5000) >= 0);
+        const qsizetype mark = m_capture->frameNow();
+        m_player->stop();
+        m_player->open(path(file));
+        qsizetype first = -1;
+        QVERIFY2(QTest::qWaitFor([&] {
+                     first = firstAudibleFrame(m_capture->span(0), -40.0, mark);
+                     return first >= 0;
+                 }, 3000),
+                 "the click was not heard at all");
+        QVERIFY(m_capture->waitForMs(300));
+        const double heardMs =
+            m_capture->framesToMs(lastAudibleFrame(m_capture->span(0), -40.0, first) - first);
+        qInfo("%s%s round %d: heard %.1f ms of 40", qPrintable(file), prepared ? " (prepared)" : "", round,
+              heardMs);
+        QVERIFY2(heardMs > 30.0, qPrintable(QStringLiteral("only %1 ms of the click were heard").arg(heardMs)));
+        if (prepared)
+            break; // only the first open finds it prepared
+    }
+}
+
+void TestMediaPlayer::open_preparedFileChanged_playsWhatItHoldsNow_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("another file renamed over it") << false;
+    QTest::newRow("rewritten in place") << true;
+}
+
+void TestMediaPlayer::open_preparedFileChanged_playsWhatItHoldsNow()
+{
+    QFETCH(bool, inPlace);
+    const QString call = path("changing.wav");
+    QVERIFY(writeToneWav(call, {{600.0, 600, 0.5}}));
+    m_player->prepare(call);
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->preparedEntry(), call, 10000);
+
+    // Same length and format, another pitch.
+    if (inPlace) {
+        QVERIFY(writeToneWav(call, {{900.0, 600, 0.5}}));
+    } else {
+        QVERIFY(writeToneWav(path("new.wav"), {{900.0, 600, 0.5}}));
+        QVERIFY(::rename(QFile::encodeName(path("new.wav")).constData(), QFile::encodeName(call).constData()) == 0);
+    }
+    const qsizetype mark = m_capture->frameNow();
+    m_player->stop();
+    m_player->open(call);
+    QVERIFY2(hear(900.0, mark) >= 0, "the file as it is now was not played");
+    QVERIFY(m_capture->waitForMs(300));
+    QVERIFY2(findTone(m_capture->span(0), 600.0, m_capture->sampleRate(), kToneDb, mark) < 0,
+             "the prepared, outdated sound was played");
+}
+
+void TestMediaPlayer::calls_returnAtOnce_whateverTheFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("data chunk claiming 4 GB") << "claims4g-data.wav";
+    QTest::newRow("LIST chunk claiming 4 GB") << "claims4g-list.wav";
+    QTest::newRow("text named .mp3") << "text.mp3";
+    QTest::newRow("missing file") << "no-such-call.mp3";
+}
+
+void TestMediaPlayer::calls_returnAtOnce_whateverTheFile()
+{
+    QFETCH(QString, file);
+    // Every call only hands work on; a bound far above that still catches a
+    // caller held up by the backend (a state change after an error waits a
+    // second).
+    constexpr qint64 boundMs = 250;
+    qint64 slowest = 0;
+    QElapsedTimer call;
+    auto timed = [&](auto &&command) {
+        call.start();
+        command();
+        slowest = std::max(slowest, call.elapsed());
+    };
+    timed([&] { m_player->prepare(path(file)); });
+    QTest::qWait(300);
+    timed([&] { m_player->stop(); });
+    timed([&] { m_player->open(path(file)); });
+    QTest::qWait(400);
+    const qsizetype mark = m_capture->frameNow();
+    timed([&] { m_player->stop(); });
+    timed([&] { m_player->open(path("tone660.wav")); });
+    QVERIFY2(slowest < boundMs, qPrintable(QStringLiteral("a call took %1 ms").arg(slowest)));
+    // The next call after it sounds at once.
+    QVERIFY2(hear(660.0, mark, kToneDb, 3000) >= 0, "the call after it was not heard");
+    qInfo("slowest call %lld ms; the next call sounded %.0f ms after its open", static_cast<long long>(slowest),
+          m_capture->framesToMs(firstAudibleFrame(m_capture->span(0), -40.0, mark) - mark));
+}
+
+void TestMediaPlayer::soundServerRestart_nextCallSounds()
+{
+    const QString problem = SoundServerRestart::problem();
+    if (!problem.isEmpty())
+        QSKIP(qPrintable(problem));
+    QSignalSpy sounding(m_player.get(), &MediaPlayer::entrySounding);
+
+    // Something plays, and a standby is ready for the next call, when the
+    // server goes away.
+    qsizetype mark = m_capture->frameNow();
+    m_player->open(path("long600.wav"));
+    QVERIFY(hear(600.0, mark) >= 0);
+    m_player->prepare(path("tone660.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->preparedEntry(), path("tone660.wav"), 10000);
+
+    SoundServerRestart server;
+    QVERIFY2(server.stop(), qPrintable(server.error()));
+    // Calls while the server is away go silent, and hold nothing up.
+    QElapsedTimer blocked;
+    blocked.start();
+    m_player->stop();
+    m_player->open(path("tone880.mp3"));
+    QVERIFY2(blocked.elapsed() < 500, qPrintable(QStringLiteral("stop+open took %1 ms").arg(blocked.elapsed())));
+    QTest::qWait(1000);
+    QVERIFY2(server.start(), qPrintable(server.error()));
+
+    // A capture of the new server's loopback (the one before lost its
+    // stream with the server).
+    // Qt's audio engine reconnects in its own time.
+    m_capture.reset();
+    m_capture = std::make_unique<AudioCapture>();
+    QString error;
+    QVERIFY2(QTest::qWaitFor([&] { return m_capture->start(&error); }, 15000), qPrintable(error));
+    QVERIFY(m_capture->waitForMs(300));
+
+    // The next call plays: the standby prepared for the old server is not
+    // used, and the cold path finds the new one.
+    sounding.clear();
+    mark = m_capture->frameNow();
+    m_player->stop();
+    m_player->open(path("tone660.wav"));
+    QVERIFY2(hear(660.0, mark, kToneDb, 10000) >= 0, "the first call after the restart was not heard");
+    QTRY_COMPARE_WITH_TIMEOUT(sounding.count(), 1, 5000);
+    QCOMPARE(sounding.at(0).at(0).toString(), path("tone660.wav"));
+
+    // And so does a prepared one.
+    m_player->prepare(path("tone1000.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->preparedEntry(), path("tone1000.wav"), 10000);
+    mark = m_capture->frameNow();
+    m_player->stop();
+    m_player->open(path("tone1000.wav"));
+    QVERIFY2(hear(1000.0, mark, kToneDb, 10000) >= 0, "a prepared call after the restart was not heard");
 }
 
 QTEST_GUILESS_MAIN(TestMediaPlayer)

@@ -9,6 +9,7 @@
 #include "soundserver.h"
 #include "tonefile.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +39,7 @@ private slots:
 
     void wav_heardForItsWholeLength_data();
     void wav_heardForItsWholeLength();
+    void wav_preparedRepairedFile_isAReadyStandby();
     void midi_trumpetPeaksNearAnMp3AtFullScale();
 
 private:
@@ -172,6 +174,33 @@ void TestSoundFiles::wav_heardForItsWholeLength()
     const double level = steadyLevels[steadyLevels.size() / 2];
     qInfo("tone at %.1f dBFS", level);
     QVERIFY2(qAbs(level - (-12.0)) <= 1.0, qPrintable(QStringLiteral("the tone played at %1 dBFS").arg(level)));
+}
+
+void TestSoundFiles::wav_preparedRepairedFile_isAReadyStandby()
+{
+    // An IMA ADPCM call, which GStreamer stops at half its length: the
+    // standby holds the decoded copy, and the open plays all of it.
+    const QString file = path(QStringLiteral("prepared_ima.wav"));
+    QString error;
+    QVERIFY2(runSox({"-r", "22050", "-c", "1", "-n", "-e", "ima-adpcm", file, "synth", "2", "sine", "700", "vol",
+                     "0.5"},
+                    &error),
+             qPrintable(error));
+    m_player->prepare(file);
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->preparedEntry(), file, 15000);
+    const QStringList copies =
+        QDir(path(QStringLiteral("cache/corvane/wav"))).entryList({QStringLiteral("*.wav")}, QDir::Files);
+    QVERIFY2(!copies.isEmpty(), "no decoded copy was made while preparing");
+
+    QSignalSpy sounding(m_player.get(), &MediaPlayer::entrySounding);
+    const qsizetype onset = playToEnd(file, 700.0, kToneDb);
+    QVERIFY2(onset >= 0, "the prepared call was not heard, or never finished");
+    QVERIFY(m_player->preparedEntry().isEmpty()); // it was used
+    const qsizetype last = lastAudibleFrame(m_capture->span(0), kSilenceDb, onset);
+    const double heardMs = m_capture->framesToMs(last - onset);
+    qInfo("prepared IMA ADPCM heard for %.0f ms of 2000", heardMs);
+    QVERIFY2(heardMs >= 1850, qPrintable(QStringLiteral("heard for %1 ms of 2000").arg(heardMs)));
+    QCOMPARE(sounding.count(), 1);
 }
 
 void TestSoundFiles::midi_trumpetPeaksNearAnMp3AtFullScale()

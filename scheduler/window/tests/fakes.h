@@ -12,13 +12,16 @@
 
 namespace corvane {
 
-// Records every command as "stop" or "open <name>".
+// Records every command as "stop" or "open <name>", and prepare hints apart
+// as "prepare <name>".
 class FakePlayer final : public Player
 {
 public:
     void stop() override { commands << QStringLiteral("stop"); }
     void open(const QString &name) override { commands << QStringLiteral("open ") + name; }
+    void prepare(const QString &name) override { preparations << QStringLiteral("prepare ") + name; }
     QStringList commands;
+    QStringList preparations;
 };
 
 // Answers each open with the next queued answer (nullopt = cancel) and

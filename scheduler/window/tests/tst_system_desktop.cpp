@@ -3,6 +3,7 @@
 // Focus moving between controls is what decides these cases, and it only
 // moves like this on a real display under a window manager.
 #include "clock.h"
+#include "clocksync.h"
 #include "desktop.h"
 #include "fakes.h"
 #include "fieldfile.h"
@@ -13,6 +14,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -111,6 +115,7 @@ private slots:
     void save_writesTheWeekdayInTheEditor();
     void tabIntoWeekdayList_loadsNothing();
     void window_noMaximiseOrResize_atBothSizes();
+    void dutyLineAndClockWarning_wholeAndClearOfEveryControl_atBothSizes();
 };
 
 void tst_SystemDesktop::initTestCase()
@@ -211,6 +216,54 @@ void tst_SystemDesktop::window_noMaximiseOrResize_atBothSizes()
 
     d.window->Command2->click();
     check(277);
+}
+
+// The duty line and the clock warning on a real display under openbox:
+// in the room the layout left empty at both heights, drawn in a face that
+// has every Chinese character, each text whole, the warning in red.
+void tst_SystemDesktop::dutyLineAndClockWarning_wholeAndClearOfEveryControl_atBothSizes()
+{
+    Desktop d(Wednesday);
+    FixedClockSync unsynchronised({ClockSyncState::Unsynchronised, 16'000'000, {}});
+    d.window->watchClockSync(unsynchronised);
+    QLabel *line = d.window->Label31;
+    QLabel *warning = d.window->Label32;
+    d.field(1)->setText(QStringLiteral("23:59:59"));
+    d.clock.setNow(QDateTime(Wednesday, QTime(8, 0, 1)));
+    d.window->Timer1.tickNow();
+    QCOMPARE(line->text(), QStringLiteral("下一个 23:59:59 起床号"));
+    QTRY_VERIFY(warning->isVisible());
+    for (const int outerHeight : {277, 503}) {
+        if (outerHeight == 503)
+            d.window->setupfhtime->trigger();
+        QTRY_COMPARE(d.window->frameGeometry().size(), QSize(348, outerHeight));
+        const QWidget *client = d.window->centralWidget();
+        for (QLabel *label : {line, warning}) {
+            QVERIFY(client->rect().contains(label->geometry()));
+            const QFontMetrics metrics(label->font());
+            QVERIFY2(metrics.height() <= label->height(), qPrintable(label->objectName()));
+            QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                     qPrintable(label->objectName()));
+            for (const QChar c : label->text())
+                QVERIFY2(metrics.inFont(c), qPrintable(label->objectName() + QStringLiteral(": no glyph for ") + c));
+            for (const QObject *child : client->children()) {
+                const auto *other = qobject_cast<const QWidget *>(child);
+                if (other && other != label)
+                    QVERIFY2(!other->geometry().intersects(label->geometry()),
+                             qPrintable(label->objectName() + QStringLiteral(" covers ") + other->objectName()));
+            }
+        }
+        // What the screen shows: red strokes in the warning's box.
+        const QImage shot = warning->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+            }
+        }
+        QVERIFY2(red > 20, qPrintable(QString::number(red)));
+    }
 }
 
 QTEST_MAIN(tst_SystemDesktop)

@@ -100,22 +100,26 @@ void tst_SystemLogic::manualTargets_data()
 {
     QTest::addColumn<int>("label");
     QTest::addColumn<QString>("target");
-    QTest::newRow("Label1 reveille") << 1 << QStringLiteral("起床号.mp3");
-    QTest::newRow("Label7 lights out") << 7 << QStringLiteral("熄灯号.mp3");
-    QTest::newRow("Label8 music one path") << 8 << QStringLiteral("path45");
-    QTest::newRow("Label12 music five path") << 12 << QStringLiteral("path49");
-    QTest::newRow("Label13 news one path") << 13 << QStringLiteral("path50");
-    QTest::newRow("Label17 news five path") << 17 << QStringLiteral("path54");
+    QTest::addColumn<QString>("role"); // as the duty log names the play
+    QTest::newRow("Label1 reveille") << 1 << QStringLiteral("起床号.mp3") << QStringLiteral("手动 起床号");
+    QTest::newRow("Label7 lights out") << 7 << QStringLiteral("熄灯号.mp3") << QStringLiteral("手动 熄灯号");
+    QTest::newRow("Label8 music one path") << 8 << QStringLiteral("path45") << QStringLiteral("手动 音乐一");
+    QTest::newRow("Label12 music five path") << 12 << QStringLiteral("path49") << QStringLiteral("手动 音乐五");
+    QTest::newRow("Label13 news one path") << 13 << QStringLiteral("path50") << QStringLiteral("手动 新闻一");
+    QTest::newRow("Label17 news five path") << 17 << QStringLiteral("path54") << QStringLiteral("手动 新闻五");
+    QTest::newRow("Label18, the clock, plays nothing") << 18 << QString() << QString();
 }
 
 void tst_SystemLogic::manualTargets()
 {
     QFETCH(int, label);
     QFETCH(QString, target);
+    QFETCH(QString, role);
     ScheduleTable table;
     for (int k = ScheduleTable::FirstMusicPath; k < ScheduleTable::FieldCount; ++k)
         table.setField(k, QStringLiteral("path%1").arg(k));
     QCOMPARE(manualPlayTarget(label, table), target);
+    QCOMPARE(manualPlayRole(label), role);
 }
 
 void tst_SystemLogic::playNow_isStopThenOpen()
@@ -123,6 +127,9 @@ void tst_SystemLogic::playNow_isStopThenOpen()
     FakePlayer player;
     playNow(player, QStringLiteral("未设定"));
     QCOMPARE(player.commands, (QStringList{"stop", "open 未设定"}));
+    // The play is reported between its stop and its open.
+    playNow(player, QStringLiteral("x.mp3"), [&player] { player.commands << QStringLiteral("reported"); });
+    QCOMPARE(player.commands, (QStringList{"stop", "open 未设定", "stop", "reported", "open x.mp3"}));
 }
 
 void tst_SystemLogic::weekdayEntries_mapToNumbers_data()

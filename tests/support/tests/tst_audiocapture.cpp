@@ -17,6 +17,7 @@ class TestAudioCapture : public QObject
 private slots:
     void initTestCase();
     void capture_hearsTonesPlayedByAnotherClient();
+    void longCapture_growsItsBufferGeometrically();
 
 private:
     QTemporaryDir m_dir;
@@ -61,6 +62,30 @@ void TestAudioCapture::capture_hearsTonesPlayedByAnotherClient()
     QVERIFY2(std::abs(toneLevelDb(lowPart, 700.0, capture.sampleRate()) + 6.02) < 0.3,
              qPrintable(QString::number(toneLevelDb(lowPart, 700.0, capture.sampleRate()))));
     qInfo("paplay start to first sound: %.1f ms", capture.framesToMs(first - mark));
+}
+
+void TestAudioCapture::longCapture_growsItsBufferGeometrically()
+{
+    AudioCapture capture;
+    QString error;
+    QVERIFY2(capture.start(&error), qPrintable(error));
+    // Blocks of 20 ms come in; follow where the samples live over 3 s.
+    int reads = 0;
+    int moves = 0;
+    const float *where = capture.mono().data();
+    const qsizetype end = capture.msToFrames(3000);
+    while (capture.frames() < end) {
+        QVERIFY(capture.waitForFrames(capture.frames() + 1));
+        ++reads;
+        if (capture.mono().data() != where) {
+            ++moves;
+            where = capture.mono().data();
+        }
+    }
+    qInfo("%d reads, the samples moved %d times", reads, moves);
+    QVERIFY(reads >= 30);
+    // Doubling needs about log2(reads) moves; growing by each block, one a read.
+    QVERIFY2(moves <= 16, qPrintable(QStringLiteral("%1 moves in %2 reads").arg(moves).arg(reads)));
 }
 
 QTEST_GUILESS_MAIN(TestAudioCapture)

@@ -1,0 +1,341 @@
+#include "qtplayback.h"
+
+#include "entrysource.h"
+#include "mediabackend.h"
+#include "mediaplayer.h"
+#include "wavrepair.h"
+
+#include <QAudio>
+#include <QAudioOutput>
+#include <QDeadlineTimer>
+#include <QMediaPlayer>
+#include <QThread>
+
+#include <atomic>
+
+namespace corvane {
+
+namespace {
+
+std::atomic<int> g_liveWorkers{0};
+
+} // namespace
+
+float playbackVolume()
+{
+    return QAudio::convertVolume(-6.0f, QAudio::DecibelVolumeScale, QAudio::LinearVolumeScale);
+}
+
+// The objects of one backend, on the backend's own thread. Every call comes
+// in queued from the QtPlaybackBackend in front of it, and every result goes
+// back as a queued signal.
+class PlaybackWorker final : public QObject
+{
+    Q_OBJECT
+public:
+    PlaybackWorker(const QAudioDevice &device, const QString &cacheFolder)
+        : m_device(device)
+        , m_cacheFolder(cacheFolder)
+    {
+        ++g_liveWorkers;
+    }
+    ~PlaybackWorker() override
+    {
+        release();
+        --g_liveWorkers;
+    }
+
+    void load(const QString &entry, bool paused);
+    void start();
+    void retire();
+
+signals:
+    // A command has been carried out (for the watchdog).
+    void acknowledged();
+    void ready();
+    void sounding();
+    void ended();
+    void missing();
+    void failed(const QString &reason);
+    void stale();
+
+private:
+    void setUpPlayer(const QUrl &url);
+    void onStatus(QMediaPlayer::MediaStatus status);
+    void onError(QMediaPlayer::Error error, const QString &text);
+    void onPosition(qint64 position);
+    void markSounding();
+    void fail(const QString &reason);
+    void release();
+
+    QAudioDevice m_device;
+    QString m_cacheFolder;
+    EntrySource m_source;
+    WavRepair *m_repair = nullptr;
+    QMediaPlayer *m_player = nullptr;
+    QAudioOutput *m_output = nullptr;
+    bool m_asked = false; // asked to play
+    bool m_ready = false;
+    bool m_sounding = false;
+    bool m_failed = false;
+};
+
+void PlaybackWorker::load(const QString &entry, bool paused)
+{
+    m_asked = !paused;
+    m_source = lookUpEntry(entry);
+    if (!m_source.problem.isEmpty()) {
+        emit acknowledged();
+        if (m_source.missing) {
+            m_failed = true;
+            emit missing();
+        } else {
+            fail(m_source.problem);
+        }
+        return;
+    }
+    if (m_source.file.isEmpty()) {
+        setUpPlayer(m_source.url);
+    } else {
+        // A WAV file that GStreamer would cut short or play silent plays
+        // from a decoded copy; the first play of such a file waits here, on
+        // the entry's own thread, for the copy to be made.
+        m_repair = new WavRepair(m_cacheFolder, this);
+        m_repair->whenPlayable(m_source.file, [this](const QString &file) {
+            if (!m_failed)
+                setUpPlayer(QUrl::fromLocalFile(file));
+        });
+    }
+    emit acknowledged();
+}
+
+void PlaybackWorker::setUpPlayer(const QUrl &url)
+{
+    m_output = new QAudioOutput(m_device, this);
+    m_output->setVolume(playbackVolume());
+    m_output->setMuted(false);
+    m_player = new QMediaPlayer(this);
+    m_player->setAudioOutput(m_output);
+    m_player->setPlaybackRate(1.0);
+    m_player->setLoops(1);
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &PlaybackWorker::onStatus);
+    connect(m_player, &QMediaPlayer::errorOccurred, this, &PlaybackWorker::onError);
+    connect(m_player, &QMediaPlayer::positionChanged, this, &PlaybackWorker::onPosition);
+    m_player->setSource(url);
+    // Started meanwhile when a copy had to be made first.
+    if (m_asked)
+        m_player->play();
+    else
+        m_player->pause();
+}
+
+void PlaybackWorker::start()
+{
+    if (m_failed) {
+        emit acknowledged();
+        return;
+    }
+    // The file may have been replaced or rewritten since it was loaded:
+    // then what sits ready is not what the file holds now.
+    if (!m_source.isUnchanged()) {
+        emit acknowledged();
+        emit stale();
+        return;
+    }
+    m_asked = true;
+    // Without a player yet (a copy being made), it plays once it has one.
+    if (m_player != nullptr)
+        m_player->play();
+    emit acknowledged();
+}
+
+void PlaybackWorker::retire()
+{
+    // A file that ended has been heard to its end: its sink reported the
+    // end only after the silence behind it (see setAudioSinkBuffer).
+    release();
+    thread()->quit();
+}
+
+void PlaybackWorker::release()
+{
+    // Cancels a copy being made, and waits for it to stop.
+    delete m_repair;
+    m_repair = nullptr;
+    // The player goes first: it holds the output.
+    delete m_player;
+    m_player = nullptr;
+    delete m_output;
+    m_output = nullptr;
+}
+
+void PlaybackWorker::onStatus(QMediaPlayer::MediaStatus status)
+{
+    switch (status) {
+    case QMediaPlayer::LoadedMedia:
+    case QMediaPlayer::BufferedMedia:
+        if (!m_asked && !m_ready) {
+            m_ready = true;
+            emit ready();
+        }
+        break;
+    case QMediaPlayer::EndOfMedia:
+        // A file that ended has been played, even when it was too short for
+        // the position to be seen moving.
+        markSounding();
+        emit ended();
+        break;
+    case QMediaPlayer::InvalidMedia:
+        fail(QStringLiteral("invalid media"));
+        break;
+    default:
+        break;
+    }
+}
+
+void PlaybackWorker::onError(QMediaPlayer::Error error, const QString &text)
+{
+    if (error == QMediaPlayer::NoError)
+        return;
+    fail(text.isEmpty() ? QStringLiteral("error %1").arg(int(error)) : text);
+}
+
+void PlaybackWorker::onPosition(qint64 position)
+{
+    // The position counts what the sink has handed on to the sound server.
+    if (m_asked && position > 0)
+        markSounding();
+}
+
+void PlaybackWorker::markSounding()
+{
+    if (m_sounding || m_failed)
+        return;
+    m_sounding = true;
+    emit sounding();
+}
+
+void PlaybackWorker::fail(const QString &reason)
+{
+    // The backend reports one failure as an error and as invalid media.
+    if (m_failed)
+        return;
+    m_failed = true;
+    emit failed(reason);
+}
+
+QtPlaybackBackend::QtPlaybackBackend(const QAudioDevice &device, const QString &cacheFolder)
+    : m_thread(new QThread)
+    , m_worker(new PlaybackWorker(device, cacheFolder))
+{
+    m_thread->setObjectName(QStringLiteral("corvane-playback"));
+    m_worker->moveToThread(m_thread);
+    // Both end by themselves once the worker has freed its objects.
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+
+    connect(m_worker, &PlaybackWorker::acknowledged, this, &QtPlaybackBackend::acknowledged);
+    connect(m_worker, &PlaybackWorker::ready, this, &PlaybackBackend::ready);
+    connect(m_worker, &PlaybackWorker::sounding, this, &PlaybackBackend::sounding);
+    connect(m_worker, &PlaybackWorker::ended, this, &PlaybackBackend::ended);
+    connect(m_worker, &PlaybackWorker::missing, this, &PlaybackBackend::missing);
+    connect(m_worker, &PlaybackWorker::failed, this, &PlaybackBackend::failed);
+    connect(m_worker, &PlaybackWorker::stale, this, &PlaybackBackend::stale);
+
+    m_watchdog.setSingleShot(true);
+    m_watchdog.setInterval(WatchdogTime);
+    connect(&m_watchdog, &QTimer::timeout, this, [this] {
+        qCWarning(lcPlayer) << "the media backend stopped responding; its thread is given up";
+        emit failed(QStringLiteral("the media backend stopped responding"));
+    });
+    m_thread->start();
+}
+
+QtPlaybackBackend::~QtPlaybackBackend()
+{
+    retire();
+}
+
+void QtPlaybackBackend::load(const QString &entry, Mode mode)
+{
+    const bool paused = mode == Mode::Paused;
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, entry, paused] { worker->load(entry, paused); },
+                              Qt::QueuedConnection);
+    sent();
+}
+
+void QtPlaybackBackend::start()
+{
+    QMetaObject::invokeMethod(m_worker, &PlaybackWorker::start, Qt::QueuedConnection);
+    sent();
+}
+
+void QtPlaybackBackend::retire()
+{
+    if (m_retired)
+        return;
+    m_retired = true;
+    m_watchdog.stop();
+    disconnect(m_worker, nullptr, this, nullptr);
+    QMetaObject::invokeMethod(m_worker, &PlaybackWorker::retire, Qt::QueuedConnection);
+}
+
+int QtPlaybackBackend::liveWorkers()
+{
+    return g_liveWorkers.load();
+}
+
+void QtPlaybackBackend::sent()
+{
+    if (m_outstanding++ == 0)
+        m_watchdog.start();
+}
+
+void QtPlaybackBackend::acknowledged()
+{
+    if (m_outstanding > 0 && --m_outstanding == 0)
+        m_watchdog.stop();
+}
+
+QtPlaybackPlatform::QtPlaybackPlatform(QObject *parent)
+    : PlaybackPlatform(parent)
+{
+    // Before any sink exists: 50 ms of buffer rides out a busy moment yet
+    // keeps a stop prompt.
+    setAudioSinkBuffer(std::chrono::milliseconds(50), std::chrono::milliseconds(10));
+    connect(&m_devices, &QMediaDevices::audioOutputsChanged, this, &PlaybackPlatform::outputsChanged);
+}
+
+QtPlaybackPlatform::~QtPlaybackPlatform()
+{
+    // Retired backends end on their own; at shutdown they get a little time
+    // to do so. A thread stuck in the backend is left to the process's end.
+    const QDeadlineTimer deadline(ShutdownWait);
+    for (const QPointer<QThread> &thread : std::as_const(m_threads)) {
+        if (thread && !thread->wait(deadline))
+            qCWarning(lcPlayer) << "a playback thread did not end";
+    }
+}
+
+std::unique_ptr<PlaybackBackend> QtPlaybackPlatform::createBackend()
+{
+    m_threads.removeAll(nullptr);
+    auto backend = std::make_unique<QtPlaybackBackend>(QMediaDevices::defaultAudioOutput(),
+                                                       WavRepair::defaultCacheFolder());
+    m_threads << backend->playbackThread();
+    return backend;
+}
+
+QByteArray QtPlaybackPlatform::outputId() const
+{
+    return QMediaDevices::defaultAudioOutput().id();
+}
+
+bool QtPlaybackPlatform::hasOutput() const
+{
+    return !QMediaDevices::audioOutputs().isEmpty();
+}
+
+} // namespace corvane
+
+#include "qtplayback.moc"

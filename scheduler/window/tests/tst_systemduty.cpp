@@ -1,0 +1,385 @@
+// The main window's duty work: every scheduled play, manual play, the
+// emergency call and 停号 become the duty log's lines, with what the player
+// said about each; the duty line shows the next call of the live table and
+// the last outcome; Label32 warns while the clock is unsynchronised.
+#include "clicklabel.h"
+#include "clock.h"
+#include "clocksync.h"
+#include "dutylog.h"
+#include "dutylogformat.h"
+#include "fakes.h"
+#include "fieldfile.h"
+#include "playjournal.h"
+#include "schedulefiles.h"
+#include "system.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace corvane;
+
+namespace {
+
+const QDateTime Monday8 = QDateTime(QDate(2026, 12, 14), QTime(8, 0, 0));
+constexpr int Monday = 2;
+
+// A player that answers as the real one does: a name that is no file in
+// the current folder is "missing" at once, during open(), and the open is
+// finished; a file whose name ends in ".broken" fails at once, likewise; any other file plays, and its first sound
+// reaches the output when the test says so (heard()).
+class AnsweringPlayer final : public Player
+{
+public:
+    void stop() override { commands << QStringLiteral("stop"); }
+    void open(const QString &name) override
+    {
+        commands << QStringLiteral("open ") + name;
+        if (!journal)
+            return;
+        if (!QFileInfo(name).isFile()) {
+            journal->fileMissing(QStringLiteral("no such file"));
+            journal->playerFinished();
+        } else if (name.endsWith(QLatin1String(".broken"))) {
+            journal->playFailed(QStringLiteral("not a sound file"));
+            journal->playerFinished();
+        }
+    }
+    void heard() { journal->soundReachedOutput(); }
+
+    PlayJournal *journal = nullptr;
+    QStringList commands;
+};
+
+struct Fixture
+{
+    explicit Fixture(std::chrono::milliseconds outcomeTimeout = PlayJournal::DefaultOutcomeTimeout)
+        : clock(Monday8)
+        , journal(log, outcomeTimeout)
+    {
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("setup")));
+        player.journal = &journal;
+    }
+    void writeField(int index, const QString &text) const
+    {
+        QVERIFY(FieldFile::save(ScheduleFiles(dir.path()).fieldPath(index, Monday), text));
+    }
+    void makeFile(const QString &name) const
+    {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    void start()
+    {
+        window = std::make_unique<corvane::system>(clock, player, fileDialog, confirmation, notice);
+        window->reportTo(journal);
+        window->show();
+    }
+    void tickAt(const QTime &time)
+    {
+        clock.setNow(QDateTime(clock.now().date(), time));
+        window->Timer1.tickNow();
+    }
+    void unlock()
+    {
+        window->hachk->trigger(); // no password file: unlocks at once
+        QTRY_VERIFY(window->manualUnlocked());
+    }
+    // The log's lines as they go into the file, without the line end.
+    QStringList lines() const
+    {
+        QStringList out;
+        for (const DutyEntry &entry : log.entries())
+            out << QString::fromUtf8(dutylogformat::formatLine(entry)).chopped(1);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    VirtualClock clock;
+    MemoryDutyLog log;
+    PlayJournal journal;
+    AnsweringPlayer player;
+    FakeFileDialog fileDialog;
+    FakeConfirmation confirmation;
+    FakeNotice notice;
+    std::unique_ptr<corvane::system> window;
+};
+
+} // namespace
+
+class tst_SystemDuty : public QObject
+{
+    Q_OBJECT
+private slots:
+    void playsBecomeLines_data();
+    void playsBecomeLines();
+    void silentPlayer_lineWrittenAsFailedAfterTheTimeout();
+    void dutyLine_nextCallOfTheLiveTableAndLastOutcome();
+    void dutyLine_followsTheLiveTableNotTheEditor();
+    void dutyLine_elidedWithTheWholeTextInItsTooltip();
+    void dutyLine_betweenTheBugleRowsAndTheMusicRows();
+    void clockSync_warnsWhileUnsynchronised();
+    void clockSync_noSourceNoWarning();
+};
+
+// Each row sets Monday's fields and the files of the folder, then runs
+// steps: "tick HH:MM:SS" (the clock shows that second), "heard" (the first
+// sound of the newest open reached the output), "manual N" and "refuse N"
+// (a click on Label N answered Yes or No), "emergency", "stop" (停号).
+// The log's lines follow, time, field, role, file and outcome.
+void tst_SystemDuty::playsBecomeLines_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("lines");
+
+    const QStringList calls{QStringLiteral("起床号.mp3"), QStringLiteral("出操号.mp3"), QStringLiteral("紧急集合号.mp3")};
+    QTest::newRow("scheduled call heard")
+        << QStringList{"0=08:00:01"} << calls << QStringList{"tick 08:00:01", "heard"}
+        << QStringList{QStringLiteral("08:00:01.000\t0\t起床号 时间1\t起床号.mp3\tplayed\t")};
+    QTest::newRow("scheduled call without its file")
+        << QStringList{"0=08:00:01"} << QStringList{} << QStringList{"tick 08:00:01"}
+        << QStringList{QStringLiteral("08:00:01.000\t0\t起床号 时间1\t起床号.mp3\tmissing\tno such file")};
+    QTest::newRow("two columns at one second: the first stopped before it sounded")
+        << QStringList{"0=08:00:01", "6=08:00:01"} << calls << QStringList{"tick 08:00:01", "heard"}
+        << QStringList{QStringLiteral("08:00:01.000\t0\t起床号 时间1\t起床号.mp3\tstopped\t"
+                                      "a later call stopped it before its first sound"),
+                       QStringLiteral("08:00:01.000\t6\t出操号 时间2\t出操号.mp3\tplayed\t")};
+    QTest::newRow("a call then a music item whose file is missing")
+        << QStringList{"3=08:00:01", "35=08:00:01", "45=D:\\音乐\\早操.mp3"} << calls << QStringList{"tick 08:00:01"}
+        << QStringList{QStringLiteral("08:00:01.000\t3\t起床号 时间4\t起床号.mp3\tstopped\t"
+                                      "a later call stopped it before its first sound"),
+                       QStringLiteral("08:00:01.000\t35\t音乐一 时间\tD:\\\\音乐\\\\早操.mp3\tmissing\tno such file")};
+    QTest::newRow("a news item that cannot be played")
+        << QStringList{"44=08:00:02\r\n", "54=晚间.broken"} << QStringList{"晚间.broken"}
+        << QStringList{"tick 08:00:02"}
+        << QStringList{QStringLiteral("08:00:02.000\t44\t新闻五 时间\t晚间.broken\tfailed\tnot a sound file")};
+    // A stalled event loop: 08:00:01 is matched late, at 08:00:03, and the
+    // line says when its command really went out.
+    QTest::newRow("a second caught up late is logged at the real time")
+        << QStringList{"5=08:00:01"} << calls << QStringList{"tick 08:00:00", "tick 08:00:03", "heard"}
+        << QStringList{QStringLiteral("08:00:03.000\t5\t出操号 时间1\t出操号.mp3\tplayed\t")};
+    QTest::newRow("manual play heard, another refused")
+        << QStringList{} << calls << QStringList{"manual 1", "heard", "refuse 2"}
+        << QStringList{QStringLiteral("08:00:00.000\t-\t手动 起床号\t起床号.mp3\tplayed\t")};
+    QTest::newRow("manual music item without a file set")
+        << QStringList{} << calls << QStringList{"manual 10"}
+        << QStringList{QStringLiteral("08:00:00.000\t-\t手动 音乐三\t未设定\tmissing\tno such file")};
+    QTest::newRow("emergency call stopped by 停号 before it sounded")
+        << QStringList{} << calls << QStringList{"emergency", "stop"}
+        << QStringList{QStringLiteral("08:00:00.000\t-\t紧急集合号\t紧急集合号.mp3\tstopped\t"
+                                      "停号 stopped it before its first sound"),
+                       QStringLiteral("08:00:00.000\t-\t停号\t-\tstopped\t")};
+    QTest::newRow("停号 after the call was heard")
+        << QStringList{"34=08:00:05"} << QStringList{"熄灯号.mp3"} << QStringList{"tick 08:00:05", "heard", "tick 08:00:09", "stop"}
+        << QStringList{QStringLiteral("08:00:05.000\t34\t熄灯号 时间5\t熄灯号.mp3\tplayed\t"),
+                       QStringLiteral("08:00:09.000\t-\t停号\t-\tstopped\t")};
+    QTest::newRow("a scheduled call cuts a manual play short")
+        << QStringList{"20=08:00:04"} << calls + QStringList{"熄灯号.mp3", "休息号.mp3"}
+        << QStringList{"tick 08:00:02", "manual 7", "tick 08:00:04", "heard"}
+        << QStringList{QStringLiteral("08:00:02.000\t-\t手动 熄灯号\t熄灯号.mp3\tstopped\t"
+                                      "a later call stopped it before its first sound"),
+                       QStringLiteral("08:00:04.000\t20\t休息号 时间1\t休息号.mp3\tplayed\t")};
+}
+
+void tst_SystemDuty::playsBecomeLines()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, lines);
+    Fixture f;
+    for (const QString &field : fields)
+        f.writeField(field.section(u'=', 0, 0).toInt(), field.section(u'=', 1));
+    for (const QString &file : files)
+        f.makeFile(file);
+    f.start();
+    f.unlock();
+    for (const QString &step : steps) {
+        const QString what = step.section(u' ', 0, 0);
+        const QString arg = step.section(u' ', 1);
+        if (what == QLatin1String("tick")) {
+            f.tickAt(QTime::fromString(arg, QStringLiteral("HH:mm:ss")));
+        } else if (what == QLatin1String("heard")) {
+            f.player.heard();
+        } else if (what == QLatin1String("manual") || what == QLatin1String("refuse")) {
+            f.confirmation.answer = what == QLatin1String("manual");
+            QTest::mouseClick(f.window->label(arg.toInt()), Qt::LeftButton);
+        } else if (what == QLatin1String("emergency")) {
+            QTest::mouseClick(f.window->Command1, Qt::LeftButton);
+        } else if (what == QLatin1String("stop")) {
+            f.window->stoph->trigger();
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+    }
+    if (f.lines() != lines) {
+        qWarning().noquote() << "lines:\n " << f.lines().join(QStringLiteral("\n  "));
+        qWarning().noquote() << "expected:\n " << lines.join(QStringLiteral("\n  "));
+    }
+    QCOMPARE(f.lines(), lines);
+    QVERIFY(!f.journal.waiting());
+}
+
+// No sound server: the player never says a word. The play still gets its
+// line, as failed, once the outcome timeout has passed.
+void tst_SystemDuty::silentPlayer_lineWrittenAsFailedAfterTheTimeout()
+{
+    Fixture f(std::chrono::milliseconds(50));
+    f.writeField(0, QStringLiteral("08:00:01"));
+    f.makeFile(QStringLiteral("起床号.mp3"));
+    f.start();
+    f.tickAt(QTime(8, 0, 1));
+    QVERIFY(f.log.entries().isEmpty());
+    QTRY_COMPARE(f.log.entries().size(), 1);
+    QCOMPARE(f.log.entries().constFirst().outcome, DutyOutcome::Failed);
+    QCOMPARE(f.log.entries().constFirst().field, 0);
+    QVERIFY(f.window->Label31->toolTip().endsWith(QStringLiteral("上一个 08:00:01 起床号 播放失败")));
+}
+
+void tst_SystemDuty::dutyLine_nextCallOfTheLiveTableAndLastOutcome()
+{
+    Fixture f;
+    f.writeField(0, QStringLiteral("08:00:02"));
+    f.writeField(6, QStringLiteral("08:00:02")); // the later column is heard
+    f.writeField(35, QStringLiteral("08:00:05\r\n"));
+    f.makeFile(QStringLiteral("起床号.mp3"));
+    f.makeFile(QStringLiteral("出操号.mp3"));
+    f.start();
+    QCOMPARE(f.window->Label31->text(), QStringLiteral("下一个 08:00:02 出操号"));
+    QCOMPARE(f.window->Label31->toolTip(), QStringLiteral("下一个 08:00:02 出操号"));
+
+    f.tickAt(QTime(8, 0, 2));
+    // Reveille was stopped by the drill call, whose outcome is not known yet.
+    QCOMPARE(f.window->dutyLineText(), QStringLiteral("下一个 08:00:05 音乐一　上一个 08:00:02 起床号 已停止"));
+    f.player.heard();
+    QCOMPARE(f.window->dutyLineText(), QStringLiteral("下一个 08:00:05 音乐一　上一个 08:00:02 出操号 已放"));
+    QCOMPARE(f.window->Label31->toolTip(), f.window->dutyLineText());
+
+    f.tickAt(QTime(8, 0, 5)); // its path is the placeholder: missing at once
+    QCOMPARE(f.window->dutyLineText(), QStringLiteral("今天已无放号　上一个 08:00:05 音乐一 文件缺失"));
+
+    // A time typed in counts from the next second on.
+    f.window->setupfhtime->trigger();
+    f.window->RichTextBox1[34]->setText(QStringLiteral("23:59:59"));
+    f.tickAt(QTime(8, 0, 6));
+    QVERIFY(f.window->dutyLineText().startsWith(QStringLiteral("下一个 23:59:59 熄灯号　")));
+}
+
+// Sunday's edits kept unsaved over midnight: the editor shows Sunday, while
+// Monday's table plays. The line names Monday's next call.
+void tst_SystemDuty::dutyLine_followsTheLiveTableNotTheEditor()
+{
+    Fixture f;
+    f.clock.setNow(QDateTime(QDate(2026, 12, 13), QTime(23, 59, 58)));
+    QVERIFY(FieldFile::save(ScheduleFiles(f.dir.path()).fieldPath(0, 1), QStringLiteral("23:59:59")));
+    f.writeField(1, QStringLiteral("06:30:00"));
+    f.start();
+    f.window->setupfhtime->trigger();
+    f.window->RichTextBox1[2]->setText(QStringLiteral("00:00:05")); // an unsaved edit of Sunday
+    QCOMPARE(f.window->Label31->text(), QStringLiteral("下一个 23:59:59 起床号"));
+    f.clock.setNow(QDateTime(QDate(2026, 12, 14), QTime(0, 0, 1)));
+    f.window->Timer1.tickNow();
+    QCOMPARE(f.window->tableWeekday(), QStringLiteral("1")); // the editor keeps Sunday
+    QCOMPARE(f.window->RichTextBox1[2]->text(), QStringLiteral("00:00:05"));
+    // Sunday's 23:59:59 was caught up at 00:00:01 (no file for it here).
+    QCOMPARE(f.window->dutyLineText(), QStringLiteral("下一个 06:30:00 起床号　上一个 00:00:01 起床号 文件缺失"));
+}
+
+void tst_SystemDuty::dutyLine_elidedWithTheWholeTextInItsTooltip()
+{
+    Fixture f;
+    f.writeField(40, QStringLiteral("08:00:01"));
+    f.writeField(50, QStringLiteral("/srv/新闻/新闻联播.mp3"));
+    f.writeField(44, QStringLiteral("21:00:00"));
+    f.start();
+    f.unlock();
+    QTest::mouseClick(f.window->Label17, Qt::LeftButton); // 新闻五 has no file: missing
+    const QString whole = QStringLiteral("下一个 08:00:01 新闻一　上一个 08:00:00 手动 新闻五 文件缺失");
+    QCOMPARE(f.window->dutyLineText(), whole);
+    QCOMPARE(f.window->Label31->toolTip(), whole);
+    const QFontMetrics metrics(f.window->Label31->font());
+    const int room = f.window->Label31->contentsRect().width();
+    QVERIFY(metrics.horizontalAdvance(f.window->Label31->text()) <= room);
+    if (metrics.horizontalAdvance(whole) > room) {
+        QVERIFY(f.window->Label31->text().endsWith(QChar(0x2026)));
+        QVERIFY(whole.startsWith(f.window->Label31->text().chopped(1)));
+    } else {
+        QCOMPARE(f.window->Label31->text(), whole);
+    }
+}
+
+// The two new labels sit in room the layout left empty: nothing of the
+// window moves, and neither overlaps another control at either height.
+void tst_SystemDuty::dutyLine_betweenTheBugleRowsAndTheMusicRows()
+{
+    Fixture f;
+    f.start();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QCOMPARE(f.window->Label31->geometry(), QRect(8, 125, 329, 18));
+    QCOMPARE(f.window->Label32->geometry(), QRect(232, 169, 105, 14));
+    QVERIFY(QFontMetrics(f.window->Label32->font()).height() <= f.window->Label32->height());
+    for (const bool expanded : {false, true}) {
+        if (expanded)
+            f.window->setupfhtime->trigger();
+        const QWidget *client = f.window->centralWidget();
+        for (QLabel *mine : {f.window->Label31, f.window->Label32}) {
+            QVERIFY(client->rect().contains(mine->geometry()));
+            for (const QObject *child : client->children()) {
+                const auto *other = qobject_cast<const QWidget *>(child);
+                if (!other || other == mine)
+                    continue;
+                QVERIFY2(!other->geometry().intersects(mine->geometry()),
+                         qPrintable(mine->objectName() + QStringLiteral(" overlaps ") + other->objectName()));
+            }
+        }
+    }
+}
+
+void tst_SystemDuty::clockSync_warnsWhileUnsynchronised()
+{
+    Fixture f;
+    f.start();
+    FixedClockSync source({ClockSyncState::Unsynchronised, 16'000'000, {}});
+    f.window->watchClockSync(source);
+    QVERIFY(f.window->Label32->isVisible());
+    QCOMPARE(f.window->Label32->text(), QStringLiteral("时钟未同步"));
+    QCOMPARE(f.window->Label32->alignment(), Qt::AlignCenter);
+    QCOMPARE(f.window->Label32->palette().color(QPalette::WindowText), QColor(200, 0, 0));
+    QVERIFY(f.window->Label32->toolTip().contains(QStringLiteral("16 秒")));
+    // Read again once a minute.
+    QVERIFY(f.window->Timer2.isActive());
+    QCOMPARE(f.window->Timer2.interval(), 60'000);
+    source.set({ClockSyncState::Synchronised, 12'000, {}});
+    f.window->Timer2_Timer();
+    QVERIFY(!f.window->Label32->isVisible());
+    // A state that cannot be read is no alarm.
+    source.set({ClockSyncState::Unknown, -1, QStringLiteral("adjtimex: not permitted")});
+    f.window->Timer2_Timer();
+    QVERIFY(!f.window->Label32->isVisible());
+    source.set({ClockSyncState::Unsynchronised, 16'000'000, {}});
+    f.window->Timer2_Timer();
+    QVERIFY(f.window->Label32->isVisible());
+}
+
+void tst_SystemDuty::clockSync_noSourceNoWarning()
+{
+    Fixture f;
+    f.start();
+    QVERIFY(!f.window->Label32->isVisible());
+    QVERIFY(!f.window->Timer2.isActive());
+}
+
+QTEST_MAIN(tst_SystemDuty)
+#include "tst_systemduty.moc"

@@ -131,8 +131,8 @@ void PulseCapture::connectStream()
         const LoopLock lock(m_loop);
         if (!m_context || m_stream)
             return;
-        const pa_sample_spec spec {PA_SAMPLE_S16LE, uint32_t(WavFormat::SampleRate), uint8_t(WavFormat::Channels)};
-        m_stream = pa_stream_new(m_context, "Recording", &spec, nullptr);
+        const pa_sample_spec sampleFormat {PA_SAMPLE_S16LE, uint32_t(WavFormat::SampleRate), uint8_t(WavFormat::Channels)};
+        m_stream = pa_stream_new(m_context, "Recording", &sampleFormat, nullptr);
         if (!m_stream) {
             error = serverError(m_context);
         } else {

@@ -35,6 +35,7 @@
 #include "audiocapture.h"
 #include "latency.h"
 #include "mediabackend.h"
+#include "mediafixtures.h"
 #include "mediaplayer.h"
 #include "soundserver.h"
 #include "tonefile.h"
@@ -48,7 +49,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -194,27 +194,12 @@ bool memoryRun(const QTemporaryDir &dir, int plays)
 // thread was preempted in shows as a longer one.
 void callsRun(const QTemporaryDir &dir, int rounds)
 {
-    auto u32 = [](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        return QByteArray(b, 4);
-    };
-    auto u16 = [](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        return QByteArray(b, 2);
-    };
-    const QByteArray format = u16(1) + u16(2) + u32(48000) + u32(48000 * 4) + u16(4) + u16(16);
-    const QByteArray samples(48000 * 4 / 5, '\0');
     auto write = [&](const QString &name, const QByteArray &bytes) {
         QFile file(dir.filePath(name));
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     };
-    write(QStringLiteral("claims4g-data.wav"),
-          "RIFF" + u32(0xffffffffu) + "WAVE" + "fmt " + u32(16) + format + "data" + u32(0xfffffff0u) + samples);
-    write(QStringLiteral("claims4g-list.wav"), "RIFF" + u32(0xffffffffu) + "WAVE" + "LIST" + u32(0xffffff00u)
-                                                   + "INFO" + "fmt " + u32(16) + format + "data"
-                                                   + u32(quint32(samples.size())) + samples);
+    write(QStringLiteral("claims4g-data.wav"), wavClaimingNearly4GB(false));
+    write(QStringLiteral("claims4g-list.wav"), wavClaimingNearly4GB(true));
     write(QStringLiteral("text.mp3"), QByteArray("This is a note, not an MPEG audio stream.\n").repeated(200));
 
     MediaPlayer player;

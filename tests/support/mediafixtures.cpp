@@ -1,5 +1,7 @@
 #include "mediafixtures.h"
 
+#include "tonefile.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
@@ -62,6 +64,36 @@ bool writeMidiNote(const QString &path, int note, int program, int ms, int veloc
 
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(file) == file.size();
+}
+
+// A 16-bit stereo WAV of 300 ms of 700 Hz whose header claims nearly 4 GB:
+// in its data chunk, or in a LIST chunk in front of the format.
+QByteArray wavClaimingNearly4GB(bool inList)
+{
+    const int rate = 48000;
+    QByteArray samples;
+    for (const float v : toneSamples({{700.0, 300, 0.5}}, rate)) {
+        char b[2];
+        qToLittleEndian(qint16(v * 32767), b);
+        samples.append(b, 2).append(b, 2);
+    }
+    auto u32 = [](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        return QByteArray(b, 4);
+    };
+    auto u16 = [](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        return QByteArray(b, 2);
+    };
+    const QByteArray format = u16(1) + u16(2) + u32(rate) + u32(rate * 4) + u16(4) + u16(16);
+    QByteArray wav = "RIFF" + u32(0xffffffffu) + "WAVE";
+    if (inList)
+        wav += "LIST" + u32(0xffffff00u) + "INFO";
+    wav += "fmt " + u32(16) + format;
+    wav += "data" + u32(inList ? quint32(samples.size()) : 0xfffffff0u) + samples;
+    return wav;
 }
 
 } // namespace corvane::testsupport

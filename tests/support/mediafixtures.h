@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -14,5 +15,10 @@ bool runSox(const QStringList &args, QString *error = nullptr);
 // (0-based: 56 is the trumpet), MIDI `note` (69 = A4) at `velocity` for
 // `ms` milliseconds, at 120 beats a minute.
 bool writeMidiNote(const QString &path, int note, int program, int ms, int velocity = 127);
+
+// The bytes of a 16-bit stereo 48 kHz WAV of 300 ms of 700 Hz whose header
+// claims nearly 4 GB: in its data chunk, or (`inList`) in a LIST chunk in
+// front of the format. A player must not read or map what the header claims.
+QByteArray wavClaimingNearly4GB(bool inList);
 
 } // namespace corvane::testsupport

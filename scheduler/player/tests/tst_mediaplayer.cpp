@@ -4,6 +4,7 @@
 // failures leave silence without stopping the next open.
 #include "audiocapture.h"
 #include "mediabackend.h"
+#include "mediafixtures.h"
 #include "mediaplayer.h"
 #include "qtplayback.h"
 #include "soundserver.h"
@@ -17,7 +18,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 #include <cstdio>
 #include <memory>
@@ -33,70 +33,12 @@ constexpr double kToneDb = -30.0;
 // Anything at or above this counts as sound when silence is expected.
 constexpr double kSilenceDb = -60.0;
 
-// A type-0 MIDI file with one note of `ms` milliseconds on `program`.
-bool writeMidi(const QString &path, int note, int program, int ms)
-{
-    const int division = 480; // ticks per quarter note; 120 bpm = 960 ticks/s
-    const quint32 ticks = quint32(ms * 960 / 1000);
-    auto vlq = [](quint32 v) {
-        QByteArray out;
-        out.prepend(char(v & 0x7f));
-        while ((v >>= 7) != 0)
-            out.prepend(char((v & 0x7f) | 0x80));
-        return out;
-    };
-    QByteArray track;
-    track += vlq(0) + QByteArray(1, char(0xc0)) + QByteArray(1, char(program));
-    track += vlq(0) + QByteArray(1, char(0x90)) + QByteArray(1, char(note)) + QByteArray(1, char(127));
-    track += vlq(ticks) + QByteArray(1, char(0x80)) + QByteArray(1, char(note)) + QByteArray(1, char(64));
-    track += vlq(0) + QByteArray("\xff\x2f\x00", 3);
-    QByteArray file("MThd\0\0\0\x06\0\0\0\x01", 12);
-    char b[4];
-    qToBigEndian(quint16(division), b);
-    file.append(b, 2);
-    file += "MTrk";
-    qToBigEndian(quint32(track.size()), b);
-    file.append(b, 4);
-    file += track;
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(file) == file.size();
-}
-
 bool writeText(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-// A 16-bit stereo WAV of 300 ms of 700 Hz whose header claims nearly 4 GB:
-// in its data chunk, or in a LIST chunk in front of the format.
-QByteArray claimingWav(bool inList)
-{
-    const int rate = 48000;
-    QByteArray samples;
-    for (const float v : toneSamples({{700.0, 300, 0.5}}, rate)) {
-        char b[2];
-        qToLittleEndian(qint16(v * 32767), b);
-        samples.append(b, 2).append(b, 2);
-    }
-    auto u32 = [](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        return QByteArray(b, 4);
-    };
-    auto u16 = [](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        return QByteArray(b, 2);
-    };
-    const QByteArray format = u16(1) + u16(2) + u32(rate) + u32(rate * 4) + u16(4) + u16(16);
-    QByteArray wav = "RIFF" + u32(0xffffffffu) + "WAVE";
-    if (inList)
-        wav += "LIST" + u32(0xffffff00u) + "INFO";
-    wav += "fmt " + u32(16) + format;
-    wav += "data" + u32(inList ? quint32(samples.size()) : 0xfffffff0u) + samples;
-    return wav;
-}
 
 } // namespace
 
@@ -171,7 +113,7 @@ void TestMediaPlayer::initTestCase()
     QString error;
     QVERIFY2(encodeMp3(path("tone880-src.wav"), path("tone880.mp3"), &error), qPrintable(error));
     // A4 on a church organ: a steady note with a strong fundamental.
-    QVERIFY(writeMidi(path("a440.mid"), 69, 19, 1000));
+    QVERIFY(writeMidiNote(path("a440.mid"), 69, 19, 1000));
     QVERIFY(writeToneWav(path("tone500.wav"), {{500.0, 400, 0.5}}));
     QVERIFY(writeToneWav(path("tone1000.wav"), {{1000.0, 400, 0.5}}));
     QVERIFY(writeToneWav(path("long600.wav"), {{600.0, 4000, 0.5}}));
@@ -184,8 +126,8 @@ void TestMediaPlayer::initTestCase()
     // 40 ms of 2 kHz: all of it sits in the sink's buffer when the file ends.
     QVERIFY(writeToneWav(path("click40.wav"), {{2000.0, 40, 0.5, 2.0}}));
     QVERIFY2(encodeMp3(path("click40.wav"), path("click40.mp3"), &error), qPrintable(error));
-    QVERIFY(writeText(path("claims4g-data.wav"), claimingWav(false)));
-    QVERIFY(writeText(path("claims4g-list.wav"), claimingWav(true)));
+    QVERIFY(writeText(path("claims4g-data.wav"), wavClaimingNearly4GB(false)));
+    QVERIFY(writeText(path("claims4g-list.wav"), wavClaimingNearly4GB(true)));
 
     QVERIFY(writeText(path("text.mp3"), QByteArray("This is a note, not an MPEG audio stream.\n").repeated(200)));
     QVERIFY(writeText(path("empty.wav"), QByteArray()));

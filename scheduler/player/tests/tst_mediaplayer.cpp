@@ -525,15 +525,30 @@ void TestMediaPlayer::open_firstTenMillisecondsReachTheOutput()
     m_player->stop();
     m_player->open(path(file));
     QVERIFY(hear(1000.0, mark) >= 0);
-    const qsizetype first = firstAudibleFrame(m_capture->span(0), -40.0, mark);
-    QVERIFY(first >= 0);
+    const qsizetype audible = firstAudibleFrame(m_capture->span(0), -40.0, mark);
+    QVERIFY(audible >= 0);
+    // Where the file's sound begins: the first few milliseconds that hold
+    // either of its tones. Anything else that reaches the output first (a
+    // click as another stream is torn down) is not the file's start.
+    const qsizetype step = m_capture->msToFrames(1);
+    const qsizetype window = m_capture->msToFrames(4);
+    qsizetype first = -1;
+    for (qsizetype at = audible; at < audible + m_capture->msToFrames(200); at += step) {
+        const auto part = m_capture->span(at, at + window);
+        if (toneLevelDb(part, 3000.0, m_capture->sampleRate()) > -30.0
+            || toneLevelDb(part, 1000.0, m_capture->sampleRate()) > -30.0) {
+            first = at;
+            break;
+        }
+    }
+    QVERIFY2(first >= 0, "neither of the file's tones was heard");
     // The 10 ms marker leads what was heard: a start cut short by the sink
     // would begin with the 1 kHz tone.
     const auto lead = m_capture->span(first, first + m_capture->msToFrames(10));
     const double leadDb = toneLevelDb(lead, 3000.0, m_capture->sampleRate());
     const double bodyDb = toneLevelDb(lead, 1000.0, m_capture->sampleRate());
-    qInfo("%s%s: first 10 ms at 3 kHz %.1f dB, at 1 kHz %.1f dB", qPrintable(file),
-          prepared ? " (prepared)" : "", leadDb, bodyDb);
+    qInfo("%s%s: first 10 ms at 3 kHz %.1f dB, at 1 kHz %.1f dB (%.1f ms after the first audible sample)",
+          qPrintable(file), prepared ? " (prepared)" : "", leadDb, bodyDb, m_capture->framesToMs(first - audible));
     QVERIFY2(leadDb > -24.0 && leadDb > bodyDb + 6.0, "the first 10 ms of the file were not heard");
     QTRY_COMPARE(sounding.count(), 1);
     QCOMPARE(sounding.at(0).at(0).toString(), path(file));

@@ -106,6 +106,16 @@ double measure(AudioCapture &capture, const std::function<void()> &command, doub
     return capture.framesToMs(first - mark);
 }
 
+// Runs `command` and adds how long it kept the caller, in microseconds.
+template<typename Command>
+void timeCall(std::vector<double> &us, Command &&command)
+{
+    QElapsedTimer call;
+    call.start();
+    command();
+    us.push_back(double(call.nsecsElapsed()) / 1000.0);
+}
+
 // The resident set of this process in kB, from /proc.
 long residentKb()
 {
@@ -139,12 +149,7 @@ bool memoryRun(const QTemporaryDir &dir, int plays)
 
     MediaPlayer player;
     std::vector<double> callUs;
-    auto timed = [&](auto &&command) {
-        QElapsedTimer call;
-        call.start();
-        command();
-        callUs.push_back(double(call.nsecsElapsed()) / 1000.0);
-    };
+    auto timed = [&](auto &&command) { timeCall(callUs, command); };
     QEventLoop loop;
     int started = 0;
     long after100 = -1;
@@ -206,12 +211,7 @@ void callsRun(const QTemporaryDir &dir, int rounds)
     for (const char *name : {"claims4g-data.wav", "claims4g-list.wav", "text.mp3", "missing.mp3"}) {
         const QString file = dir.filePath(QString::fromLatin1(name));
         std::vector<double> callUs;
-        auto timed = [&](auto &&command) {
-            QElapsedTimer call;
-            call.start();
-            command();
-            callUs.push_back(double(call.nsecsElapsed()) / 1000.0);
-        };
+        auto timed = [&](auto &&command) { timeCall(callUs, command); };
         for (int round = 0; round < rounds; ++round) {
             timed([&] { player.prepare(file); });
             QTest::qWait(300);

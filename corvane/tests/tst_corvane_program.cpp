@@ -56,6 +56,15 @@ QStringList logLines(const QString &dir)
     return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
+// Starts the built corvane in `dir`, its output on the test's.
+bool startCorvane(QProcess &corvane, const QString &dir)
+{
+    corvane.setWorkingDirectory(dir);
+    corvane.setProcessChannelMode(QProcess::ForwardedChannels);
+    corvane.start(binary(QStringLiteral("corvane")), {});
+    return corvane.waitForStarted();
+}
+
 // Ends corvane as the desktop would (SIGTERM: the windows close, the log is
 // flushed), and kills it if it will not go.
 void endCorvane(QProcess &corvane)
@@ -81,7 +90,7 @@ private slots:
 void tst_CorvaneProgram::startedInAFolder_soundsTheCallAtItsSecond()
 {
     CORVANE_REQUIRE_SOUND_SERVER();
-    const QString program = qEnvironmentVariable("CORVANE_BINARY_DIR") + QStringLiteral("/bin/corvane");
+    const QString program = binary(QStringLiteral("corvane"));
     QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
 
     QTemporaryDir dir;
@@ -106,10 +115,7 @@ void tst_CorvaneProgram::startedInAFolder_soundsTheCallAtItsSecond()
     const qint64 dueNs = AudioCapture::nowNs() + QDateTime::currentDateTime().msecsTo(due) * 1000000;
 
     QProcess corvane;
-    corvane.setWorkingDirectory(dir.path());
-    corvane.setProcessChannelMode(QProcess::ForwardedChannels);
-    corvane.start(program, {});
-    QVERIFY2(corvane.waitForStarted(), qPrintable(corvane.errorString()));
+    QVERIFY2(startCorvane(corvane, dir.path()), qPrintable(corvane.errorString()));
 
     const qsizetype onset = capture.waitForTone(1000.0, -30.0, 0, 15000);
     const bool running = corvane.state() == QProcess::Running;
@@ -147,10 +153,7 @@ void tst_CorvaneProgram::aDaysCalls_readBackWithTheirOutcomes()
     AudioCapture capture;
     QVERIFY2(capture.start(&error), qPrintable(error));
     QProcess corvane;
-    corvane.setWorkingDirectory(dir.path());
-    corvane.setProcessChannelMode(QProcess::ForwardedChannels);
-    corvane.start(binary(QStringLiteral("corvane")), {});
-    QVERIFY2(corvane.waitForStarted(), qPrintable(corvane.errorString()));
+    QVERIFY2(startCorvane(corvane, dir.path()), qPrintable(corvane.errorString()));
     const qsizetype onset = capture.waitForTone(1000.0, -30.0, 0, 15000);
     // Each line is written once the player has said what became of the play.
     QTRY_VERIFY_WITH_TIMEOUT(logLines(dir.path()).size() >= 2, 20000);
@@ -193,10 +196,7 @@ void tst_CorvaneProgram::logThatCannotBeWritten_neverStopsACall()
     QVERIFY2(capture.start(&error), qPrintable(error));
     const qint64 dueNs = AudioCapture::nowNs() + QDateTime::currentDateTime().msecsTo(due) * 1000000;
     QProcess corvane;
-    corvane.setWorkingDirectory(dir.path());
-    corvane.setProcessChannelMode(QProcess::ForwardedChannels);
-    corvane.start(binary(QStringLiteral("corvane")), {});
-    QVERIFY2(corvane.waitForStarted(), qPrintable(corvane.errorString()));
+    QVERIFY2(startCorvane(corvane, dir.path()), qPrintable(corvane.errorString()));
     const qsizetype onset = capture.waitForTone(1000.0, -30.0, 0, 15000);
     const bool running = corvane.state() == QProcess::Running;
     endCorvane(corvane);

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <mutex>
 
 #include <gst/gst.h>
 
@@ -27,6 +28,9 @@ std::atomic<int> g_tuned{0};
 // calls, and a six-note string chord at full velocity still stays just
 // below full scale after the player's -6 dB (at 2.5 it clips).
 constexpr gdouble kMidiSynthGain = 2.0;
+
+// The element name of the idle sink of holdAudioSinkMainLoop().
+constexpr char MainLoopHolderName[] = "corvane-main-loop-holder";
 
 // A GStreamer tracer is the one public hook that sees every element as it
 // is made, including the sink Qt builds inside its own pipeline.
@@ -120,6 +124,9 @@ void onElementNew(GObject *, GstClockTime, GstElement *element)
     const GType audioBaseSink = g_type_from_name("GstAudioBaseSink");
     if (audioBaseSink == 0 || !g_type_is_a(G_OBJECT_TYPE(element), audioBaseSink))
         return;
+    // The idle sink that holds the main loop plays nothing.
+    if (g_strcmp0(GST_ELEMENT_NAME(element), MainLoopHolderName) == 0)
+        return;
     const gint64 buffer = g_bufferUs.load();
     const gint64 period = g_periodUs.load();
     // Qt's pipeline counts as live, so a syncing sink holds the first sample
@@ -150,7 +157,38 @@ GType sinkTunerType()
     return type;
 }
 
+// The idle sink of holdAudioSinkMainLoop(), once it is open.
+std::mutex g_holderMutex;
+GstElement *g_holder = nullptr;
+
 } // namespace
+
+bool holdAudioSinkMainLoop()
+{
+    std::unique_lock lock(g_holderMutex, std::try_to_lock);
+    // Another thread is opening it now: that one's sink is about to hold
+    // the loop anyway.
+    if (!lock.owns_lock())
+        return false;
+    if (g_holder != nullptr)
+        return true;
+    gst_init(nullptr, nullptr);
+    GstElement *sink = gst_element_factory_make("pulsesink", MainLoopHolderName);
+    if (sink == nullptr)
+        return false;
+    g_object_set(sink, "client-name", "corvane-idle", nullptr);
+    // Opening connects to the server; without one it fails at once and the
+    // loop is given back.
+    if (gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_SUCCESS) {
+        gst_element_set_state(sink, GST_STATE_NULL);
+        gst_object_unref(sink);
+        return false;
+    }
+    // Open for the rest of the process; a server that goes away later only
+    // leaves its connection dead, and the loop stays.
+    g_holder = sink;
+    return true;
+}
 
 int audioSinksTuned()
 {

@@ -32,4 +32,19 @@ void setAudioSinkBuffer(std::chrono::microseconds bufferTime, std::chrono::micro
 // How many audio sinks have been given that buffer so far in this process.
 int audioSinksTuned();
 
+// Keeps the PulseAudio sinks' shared main loop alive for the rest of the
+// process, by holding one idle sink of its own open. Returns whether it is
+// held; without a sound server it cannot be, and the next call tries again.
+//
+// GStreamer's pulsesink runs every sink of a process on one main loop,
+// which it frees when the last sink closes; a sink being set up on another
+// thread at that moment (its volume or device being set) locks the freed
+// loop and aborts the process. Players on threads of their own meet that
+// whenever one entry's sink closes as the next one's is made. The idle
+// sink has a client name, and so a server connection, of its own: the
+// players' sinks share theirs, which comes and goes with them, so a
+// restarted server is met with a fresh connection. Call it before making a
+// sink, from any thread; it never waits for another thread's attempt.
+bool holdAudioSinkMainLoop();
+
 } // namespace corvane

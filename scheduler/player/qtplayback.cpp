@@ -111,6 +111,9 @@ void PlaybackWorker::load(const QString &entry, bool paused)
 
 void PlaybackWorker::setUpPlayer(const QUrl &url)
 {
+    // The output's sink is made and set up right here, while another
+    // entry's sink may be closing on its own thread.
+    holdAudioSinkMainLoop();
     m_output = new QAudioOutput(m_device, this);
     m_output->setVolume(playbackVolume());
     m_output->setMuted(false);

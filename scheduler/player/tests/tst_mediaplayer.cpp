@@ -19,8 +19,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace corvane;
 using namespace corvane::testsupport;
@@ -274,7 +276,14 @@ void TestMediaPlayer::output_isSixDbBelowFileLevel()
     const qsizetype from = at + m_capture->msToFrames(250);
     const qsizetype to = from + m_capture->msToFrames(1000);
     QVERIFY(m_capture->waitForFrames(to));
-    const double heardDb = rmsDb(m_capture->span(from, to));
+    // The level of the median 50 ms block: a gap where a busy machine
+    // dropped a few blocks of the stream says nothing about the volume.
+    const qsizetype block = m_capture->msToFrames(50);
+    std::vector<double> blocks;
+    for (qsizetype b = from; b + block <= to; b += block)
+        blocks.push_back(rmsDb(m_capture->span(b, b + block)));
+    std::nth_element(blocks.begin(), blocks.begin() + qsizetype(blocks.size() / 2), blocks.end());
+    const double heardDb = blocks[blocks.size() / 2];
     const double drop = fileDb - heardDb;
     qInfo("file %.2f dB, heard %.2f dB, drop %.2f dB", fileDb, heardDb, drop);
     QVERIFY2(qAbs(drop - 6.0) <= 0.5,

@@ -306,7 +306,17 @@ QtPlaybackPlatform::QtPlaybackPlatform(QObject *parent)
     // Before any sink exists: 50 ms of buffer rides out a busy moment yet
     // keeps a stop prompt.
     setAudioSinkBuffer(std::chrono::milliseconds(50), std::chrono::milliseconds(10));
-    connect(&m_devices, &QMediaDevices::audioOutputsChanged, this, &PlaybackPlatform::outputsChanged);
+    readOutputs();
+    connect(&m_devices, &QMediaDevices::audioOutputsChanged, this, [this] {
+        readOutputs();
+        emit outputsChanged();
+    });
+}
+
+void QtPlaybackPlatform::readOutputs()
+{
+    m_defaultOutput = QMediaDevices::defaultAudioOutput();
+    m_hasOutput = !QMediaDevices::audioOutputs().isEmpty();
 }
 
 QtPlaybackPlatform::~QtPlaybackPlatform()
@@ -323,7 +333,7 @@ QtPlaybackPlatform::~QtPlaybackPlatform()
 std::unique_ptr<PlaybackBackend> QtPlaybackPlatform::createBackend()
 {
     m_threads.removeAll(nullptr);
-    auto backend = std::make_unique<QtPlaybackBackend>(QMediaDevices::defaultAudioOutput(),
+    auto backend = std::make_unique<QtPlaybackBackend>(m_defaultOutput,
                                                        WavRepair::defaultCacheFolder());
     m_threads << backend->playbackThread();
     return backend;
@@ -331,12 +341,12 @@ std::unique_ptr<PlaybackBackend> QtPlaybackPlatform::createBackend()
 
 QByteArray QtPlaybackPlatform::outputId() const
 {
-    return QMediaDevices::defaultAudioOutput().id();
+    return m_defaultOutput.id();
 }
 
 bool QtPlaybackPlatform::hasOutput() const
 {
-    return !QMediaDevices::audioOutputs().isEmpty();
+    return m_hasOutput;
 }
 
 } // namespace corvane

@@ -80,7 +80,13 @@ public:
     bool hasOutput() const override;
 
 private:
+    void readOutputs();
+
     QMediaDevices m_devices;
+    // Qt's device list as of its last change: reading it anew builds every
+    // device's description, milliseconds on the clock's thread.
+    QAudioDevice m_defaultOutput;
+    bool m_hasOutput = false;
     QList<QPointer<QThread>> m_threads;
 };
 

@@ -103,12 +103,8 @@ void tst_CorvaneProgram::startedInAFolder_soundsTheCallAtItsSecond()
     QVERIFY2(encodeMp3(wav, dir.filePath(QStringLiteral("起床号.mp3")), &error), qPrintable(error));
     QVERIFY(QFile::remove(wav));
 
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime due = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()))
-                              .addSecs(4);
-    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("setup")));
-    const QString field = QStringLiteral("%1/setup/timer2_%2.time").arg(dir.path()).arg(weekdayNumber(now.date()));
-    QVERIFY(FieldFile::save(field, clockText(due.time())));
+    const QDateTime due = wholeSecondsFromNow(4);
+    QVERIFY(scheduleField(dir.path(), 2, clockText(due.time())));
 
     AudioCapture capture;
     QVERIFY2(capture.start(&error), qPrintable(error));

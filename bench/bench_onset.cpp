@@ -84,8 +84,17 @@ int main(int argc, char **argv)
     QCommandLineOption spacingOption(QStringLiteral("spacing"),
                                      QStringLiteral("Seconds from one call to the next (at least 4)."),
                                      QStringLiteral("s"), QStringLiteral("4"));
+    QCommandLineOption periodOption(QStringLiteral("capture-period"),
+                                    QStringLiteral("Milliseconds the loopback capture takes at a time."),
+                                    QStringLiteral("ms"), QStringLiteral("5"));
     parser.addOption(callsOption);
     parser.addOption(spacingOption);
+    QCommandLineOption leadOption(QStringLiteral("lead"),
+                                  QStringLiteral("Milliseconds the schedule's clock runs ahead of the wall "
+                                                 "clock (default: what corvane uses)."),
+                                  QStringLiteral("ms"), QString::number(ScheduleRunner::CommandLeadMs));
+    parser.addOption(periodOption);
+    parser.addOption(leadOption);
     parser.process(app);
     const int calls = std::clamp(parser.value(callsOption).toInt(), 20,
                                  ScheduleTable::BugleCallCount * ScheduleTable::TimesPerCall);
@@ -115,6 +124,7 @@ int main(int argc, char **argv)
     QDir::setCurrent(dir.path());
 
     AudioCapture capture;
+    capture.setPeriodMs(std::clamp(parser.value(periodOption).toInt(), 1, 100));
     if (!capture.start(&error)) {
         std::fprintf(stderr, "bench_onset: capture: %s\n", qPrintable(error));
         return 1;
@@ -143,7 +153,8 @@ int main(int argc, char **argv)
 
     MediaPlayer player;
     ScheduleRunner runner(table, player);
-    SystemClock clock;
+    SystemClock wallClock;
+    LeadingClock clock(wallClock, std::clamp(parser.value(leadOption).toInt(), 0, 100));
     ClockTicker ticker(clock);
     // How long each tick's matching, prepare hint, stop and open keep the
     // clock's thread.

@@ -264,6 +264,10 @@ int main(int argc, char **argv)
     callsRun(dir, 5);
 
     AudioCapture capture;
+    // The test sink renders in blocks as long as the shortest latency a
+    // client asks for: a short capture period keeps every sound, paplay's
+    // too, from waiting for the next block.
+    capture.setPeriodMs(5);
     QString error;
     if (!capture.start(&error)) {
         std::fprintf(stderr, "bench_player: capture: %s\n", qPrintable(error));

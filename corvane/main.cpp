@@ -28,6 +28,7 @@
 #include "recordershutdown.h"
 #include "recordervariant.h"
 #include "recorderwindows.h"
+#include "schedulerunner.h"
 #include "system.h"
 
 #include <QApplication>
@@ -67,7 +68,11 @@ int main(int argc, char *argv[])
     corvane::PlayJournal journal(dutyLog);
     corvane::KernelClockSync clockSync;
 
-    corvane::SystemClock clock;
+    corvane::SystemClock wallClock;
+    // The windows, the schedule and its log run a few milliseconds ahead of
+    // the wall clock, so that a call's commands go out just before its second
+    // and its first sound leaves on the second itself.
+    corvane::LeadingClock clock(wallClock, corvane::ScheduleRunner::CommandLeadMs);
     corvane::MediaPlayer player;
     // What became of each play, in the player's words, for its line.
     QObject::connect(&player, &corvane::MediaPlayer::entrySounding, &journal,

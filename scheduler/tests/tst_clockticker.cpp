@@ -107,6 +107,40 @@ private slots:
         ticker.stop();
     }
 
+    // Over a clock that runs ahead, each second is ticked that much before it
+    // begins on the clock underneath, and the timer aims there.
+    void leadingClock_ticksEachSecondThatMuchEarly_data()
+    {
+        QTest::addColumn<QDateTime>("wall");
+        QTest::addColumn<int>("lead");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("no lead") << at(7, 59, 59, 995) << 0 << "07:59:59" << 6;
+        QTest::newRow("within the lead of the second") << at(7, 59, 59, 995) << 5 << "08:00:00" << 501;
+        QTest::newRow("just before the lead") << at(7, 59, 59, 990) << 5 << "07:59:59" << 6;
+        QTest::newRow("into the next day") << at(23, 59, 59, 996) << 5 << "00:00:00" << 500;
+    }
+    void leadingClock_ticksEachSecondThatMuchEarly()
+    {
+        QFETCH(QDateTime, wall);
+        QFETCH(int, lead);
+        QFETCH(QString, text);
+        QFETCH(int, interval);
+        VirtualClock clock(wall);
+        LeadingClock leading(clock, lead);
+        QCOMPARE(leading.now(), wall.addMSecs(lead));
+        ClockTicker ticker(leading);
+        QSignalSpy spy(&ticker, &ClockTicker::tick);
+        ticker.start();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), text);
+        // The next tick lands just past a boundary of the leading clock,
+        // that is, `lead` ms before the wall clock's boundary.
+        QCOMPARE(ticker.armedInterval(), interval);
+        QCOMPARE((wall.time().msec() + lead + interval) % ClockTicker::HalfSecondMs, ClockTicker::MarginMs);
+        ticker.stop();
+    }
+
     void stop_endsTheTicks()
     {
         VirtualClock clock(at(8, 0, 0, 499));

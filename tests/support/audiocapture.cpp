@@ -47,7 +47,7 @@ bool AudioCapture::start(QString *error)
     m_originNs = std::numeric_limits<qint64>::max();
     m_source = std::make_unique<QAudioSource>(device, format);
     // Small periods keep the arrival times close to the capture times.
-    m_source->setBufferSize(format.bytesForDuration(20000));
+    m_source->setBufferSize(format.bytesForDuration(qint64(m_periodMs) * 1000));
     m_io = m_source->start();
     if (!m_io || m_source->error() != QAudio::NoError) {
         if (error)

@@ -31,6 +31,14 @@ public:
     explicit AudioCapture(QObject *parent = nullptr);
     ~AudioCapture() override;
 
+    // How much the sound server hands over at a time, in milliseconds
+    // (default 20); takes effect at the next start(). The server's test sink
+    // renders in blocks no longer than this, so it also bounds how late a new
+    // sound can begin in the capture: a benchmark that times onsets to the
+    // millisecond asks for a short one.
+    void setPeriodMs(int ms) { m_periodMs = ms; }
+    int periodMs() const { return m_periodMs; }
+
     // Starts recording; false with the reason in *error when it cannot.
     bool start(QString *error = nullptr);
     void stop();
@@ -76,6 +84,7 @@ private:
     QAudioFormat m_format;
     std::vector<float> m_mono;
     qint64 m_originNs = std::numeric_limits<qint64>::max();
+    int m_periodMs = 20;
 };
 
 } // namespace corvane::testsupport

@@ -14,6 +14,38 @@ void pinMediaBackend()
 {
     if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", QByteArrayLiteral("gstreamer"));
+    keepPulseDeviceProviderOff();
+}
+
+void keepPulseDeviceProviderOff()
+{
+    static const bool done = [] {
+        gst_init(nullptr, nullptr);
+        // A device monitor starts every provider of rank above none.
+        if (GstPluginFeature *provider =
+                gst_registry_lookup_feature(gst_registry_get(), "pulsedeviceprovider")) {
+            gst_plugin_feature_set_rank(provider, GST_RANK_NONE);
+            gst_object_unref(provider);
+        }
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+bool pulseDeviceProviderRunning()
+{
+    gst_init(nullptr, nullptr);
+    GstDeviceProviderFactory *factory = gst_device_provider_factory_find("pulsedeviceprovider");
+    if (factory == nullptr)
+        return false;
+    // The factory makes one provider and hands out that one while it lives.
+    GstDeviceProvider *provider = gst_device_provider_factory_get(factory);
+    gst_object_unref(factory);
+    if (provider == nullptr)
+        return false;
+    const bool started = gst_device_provider_is_started(provider);
+    gst_object_unref(provider);
+    return started;
 }
 
 namespace {
@@ -202,6 +234,7 @@ void setAudioSinkBuffer(std::chrono::microseconds bufferTime, std::chrono::micro
     // Qt initialises GStreamer on first use too; a second gst_init is a no-op.
     static const bool installed = [] {
         gst_init(nullptr, nullptr);
+        keepPulseDeviceProviderOff();
         // Lives as long as the process: the hook list keeps a reference.
         GObject *tuner = static_cast<GObject *>(g_object_new(sinkTunerType(), nullptr));
         gst_object_unref(tuner);

@@ -7,8 +7,23 @@ namespace corvane {
 // Pins Qt Multimedia to its GStreamer backend: newer Qt defaults to FFmpeg,
 // whose Qt 6.4 backend reports Playing for files it cannot play. A value
 // already in QT_MEDIA_BACKEND is left alone. Call it before the application
-// object exists; the backend is chosen once, on first use.
+// object exists; the backend is chosen once, on first use. It also keeps
+// GStreamer's PulseAudio device provider off (keepPulseDeviceProviderOff).
 void pinMediaBackend();
+
+// Keeps GStreamer's PulseAudio device provider from being started in this
+// process. Qt's GStreamer backend starts a device monitor over every
+// provider when it is first used (it looks for cameras), and Qt lists audio
+// devices and makes the player's sinks without it. That provider asks the
+// sound server for its details on every event of every sink, source and
+// stream, and never frees the request: eight requests of about 90 bytes
+// were lost on every play. Call it before Qt Multimedia is first used
+// (pinMediaBackend and setAudioSinkBuffer do); it changes nothing for a
+// monitor already running. Safe to call more than once.
+void keepPulseDeviceProviderOff();
+
+// Whether GStreamer's PulseAudio device provider is running in this process.
+bool pulseDeviceProviderRunning();
 
 // Gives every GStreamer audio sink created from now on in this process a
 // ring buffer of `bufferTime` in periods of `periodTime`, without clock

@@ -56,6 +56,7 @@ private slots:
     void log_isOffUnlessEnabled();
     void open_eachKindSounds_data();
     void open_eachKindSounds();
+    void play_leavesPulseDeviceProviderOff();
     void open_playlistPlaysEntriesInOrder_data();
     void open_playlistPlaysEntriesInOrder();
     void output_isSixDbBelowFileLevel();
@@ -208,6 +209,19 @@ void TestMediaPlayer::open_eachKindSounds()
     QVERIFY(m_capture->waitForFrames(at + m_capture->msToFrames(300)));
     qInfo("%s: %.0f Hz at %.1f dB", qPrintable(file), frequency,
           toneLevelDb(m_capture->span(at, at + m_capture->msToFrames(300)), frequency, m_capture->sampleRate()));
+}
+
+void TestMediaPlayer::play_leavesPulseDeviceProviderOff()
+{
+    // Qt's backend starts GStreamer's device monitor on first use; the
+    // PulseAudio provider in it loses a request on every stream event (about
+    // 700 bytes each play), so the player keeps it from starting.
+    QSignalSpy finished(m_player.get(), &MediaPlayer::finished);
+    const qsizetype mark = m_capture->frameNow();
+    m_player->open(path("tone660.wav"));
+    QVERIFY(hear(660.0, mark) >= 0);
+    QVERIFY(waitFinished(finished));
+    QVERIFY(!pulseDeviceProviderRunning());
 }
 
 void TestMediaPlayer::open_playlistPlaysEntriesInOrder_data()

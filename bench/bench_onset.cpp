@@ -42,6 +42,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <vector>
 
@@ -159,7 +160,13 @@ int main(int argc, char **argv)
     // How long each tick's matching, prepare hint, stop and open keep the
     // clock's thread.
     std::vector<double> tickUs;
-    QObject::connect(&ticker, &ClockTicker::tick, &app, [&runner, &tickUs](const QString &text) {
+    // When each second's tick ran, from that second on the wall clock
+    // (negative: ahead of it, as the lead intends).
+    std::map<qint64, double> tickAtMs;
+    QObject::connect(&ticker, &ClockTicker::tick, &app, [&runner, &tickUs, &tickAtMs, &clock](const QString &text) {
+        const qint64 wallMs = QDateTime::currentMSecsSinceEpoch();
+        const qint64 secondMs = (wallMs + clock.leadMs()) / 1000 * 1000;
+        tickAtMs.emplace(secondMs, double(wallMs - secondMs));
         QElapsedTimer held;
         held.start();
         runner.clockChanged(text);
@@ -206,7 +213,10 @@ int main(int argc, char **argv)
         const bool heard = first >= 0 && onset < 1000.0;
         const char *what = event.kind == Event::Call ? "call" : "paplay";
         const QString text = clockText(QDateTime::fromMSecsSinceEpoch(event.secondMs).time());
-        if (heard)
+        const auto tick = tickAtMs.find(event.secondMs);
+        if (heard && event.kind == Event::Call && tick != tickAtMs.end())
+            std::printf("%s %s: %.1f ms (its tick ran at %+.0f ms)\n", qPrintable(text), what, onset, tick->second);
+        else if (heard)
             std::printf("%s %s: %.1f ms\n", qPrintable(text), what, onset);
         else
             std::printf("%s %s: not heard\n", qPrintable(text), what);

@@ -3,7 +3,7 @@
 // table, runner and player, for --seconds N (default 20):
 //
 //  - precise: ClockTicker over the system clock (a precise single-shot timer
-//    re-armed toward every half-second boundary of the wall clock);
+//    re-armed toward the start of every second of the wall clock);
 //  - baseline: a plain repeating 500 ms QTimer of the default (coarse) type,
 //    started at no particular moment and restarted at a random moment every
 //    2 to 5 s, so its phase against the wall clock is whatever the start
@@ -166,7 +166,7 @@ int main(int argc, char *argv[])
     const LatenessSummary p = summarize(preciseMs);
     const LatenessSummary b = summarize(baselineMs);
     std::printf("bench_clock: %d s, both designs at once in one event loop\n", seconds);
-    std::printf("precise:  ClockTicker, precise single shot re-armed to each half second + %d ms\n",
+    std::printf("precise:  ClockTicker, precise single shot re-armed to each second + %d ms\n",
                 ClockTicker::MarginMs);
     std::printf("baseline: repeating 500 ms coarse QTimer, restarted at a random moment every 2-5 s\n");
     if (dutyLog) {

@@ -85,7 +85,7 @@ int main(int argc, char *argv[])
 
     std::vector<double> idle, typing, inlined, verifyMs;
 
-    // Let the ticker settle on the half-second grid before measuring.
+    // Let the ticker settle on its grid of whole seconds before measuring.
     runFor(app, 1500);
 
     lane.recordInto(&idle);

@@ -7,8 +7,8 @@ namespace corvane {
 
 int ClockTicker::msUntilNextTick(int msecOfSecond)
 {
-    const int intoHalf = ((msecOfSecond % HalfSecondMs) + HalfSecondMs) % HalfSecondMs;
-    return HalfSecondMs - intoHalf + MarginMs;
+    const int into = ((msecOfSecond % IntervalMs) + IntervalMs) % IntervalMs;
+    return IntervalMs - into + MarginMs;
 }
 
 ClockTicker::ClockTicker(Clock &clock, QObject *parent)
@@ -54,9 +54,8 @@ void ClockTicker::tickNow()
 
 void ClockTicker::armNext()
 {
-    // Re-arm toward the next half-second boundary of the wall clock rather
-    // than a fixed interval, so late wake-ups and slow handlers never
-    // accumulate. The clock is read again here, after the tick's handlers
+    // Re-arm toward the start of the clock's next second rather than a
+    // fixed interval, so late wake-ups and slow handlers never accumulate. The clock is read again here, after the tick's handlers
     // ran, so their time is not counted twice.
     m_timer.start(msUntilNextTick(m_clock.now().time().msec()));
 }

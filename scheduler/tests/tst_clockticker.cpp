@@ -18,27 +18,25 @@ class TestClockTicker : public QObject
 {
     Q_OBJECT
 private slots:
-    void msUntilNextTick_aimsJustPastTheNextHalfSecond_data()
+    void msUntilNextTick_aimsJustPastTheNextSecond_data()
     {
         QTest::addColumn<int>("msec");
         QTest::addColumn<int>("interval");
-        QTest::newRow("on the second") << 0 << 501;
-        QTest::newRow("on the tick itself") << 1 << 500;
-        QTest::newRow("a late tick") << 9 << 492;
-        QTest::newRow("mid first half") << 123 << 378;
-        QTest::newRow("just before the half") << 499 << 2;
+        QTest::newRow("on the second") << 0 << 1001;
+        QTest::newRow("on the tick itself") << 1 << 1000;
+        QTest::newRow("a late tick") << 9 << 992;
+        QTest::newRow("early in the second") << 123 << 878;
         QTest::newRow("on the half") << 500 << 501;
-        QTest::newRow("a tick on the half") << 501 << 500;
-        QTest::newRow("mid second half") << 750 << 251;
+        QTest::newRow("late in the second") << 750 << 251;
         QTest::newRow("just before the second") << 999 << 2;
     }
-    void msUntilNextTick_aimsJustPastTheNextHalfSecond()
+    void msUntilNextTick_aimsJustPastTheNextSecond()
     {
         QFETCH(int, msec);
         QFETCH(int, interval);
         QCOMPARE(ClockTicker::msUntilNextTick(msec), interval);
-        // Where the tick lands: always just past a half-second boundary.
-        QCOMPARE((msec + interval) % ClockTicker::HalfSecondMs, ClockTicker::MarginMs);
+        // Where the tick lands: always just past the start of a second.
+        QCOMPARE((msec + interval) % ClockTicker::IntervalMs, ClockTicker::MarginMs);
     }
 
     void start_ticksAtOnceAndArmsAPreciseSingleShotTowardTheBoundary()
@@ -51,7 +49,7 @@ private slots:
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("08:00:00"));
         QVERIFY(ticker.isActive());
-        QCOMPARE(ticker.armedInterval(), 378);
+        QCOMPARE(ticker.armedInterval(), 878);
         const auto *timer = ticker.findChild<QTimer *>();
         QVERIFY(timer);
         QCOMPARE(timer->timerType(), Qt::PreciseTimer);
@@ -87,7 +85,7 @@ private slots:
     // the tick. Nothing here depends on how long the wait took.
     void timer_ticksAndReArmsFromTheClockAfterTheTick()
     {
-        VirtualClock clock(at(8, 0, 0, 498));
+        VirtualClock clock(at(8, 0, 0, 998));
         ClockTicker ticker(clock);
         QSignalSpy spy(&ticker, &ClockTicker::tick);
         ticker.start();
@@ -97,13 +95,13 @@ private slots:
         connect(&ticker, &ClockTicker::tick, this, [&clock] {
             clock.advance(400);
         });
-        clock.setNow(at(8, 0, 0, 502));
+        clock.setNow(at(8, 0, 1, 2));
         QVERIFY(spy.wait(5000));
         QCOMPARE(spy.count(), 2);
-        QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("08:00:00"));
+        QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("08:00:01"));
         QVERIFY(ticker.isActive());
-        QCOMPARE(ticker.armedInterval(), ClockTicker::msUntilNextTick(902));
-        QCOMPARE(ticker.armedInterval(), 99);
+        QCOMPARE(ticker.armedInterval(), ClockTicker::msUntilNextTick(402));
+        QCOMPARE(ticker.armedInterval(), 599);
         ticker.stop();
     }
 
@@ -116,9 +114,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("interval");
         QTest::newRow("no lead") << at(7, 59, 59, 995) << 0 << "07:59:59" << 6;
-        QTest::newRow("within the lead of the second") << at(7, 59, 59, 995) << 5 << "08:00:00" << 501;
+        QTest::newRow("within the lead of the second") << at(7, 59, 59, 995) << 5 << "08:00:00" << 1001;
         QTest::newRow("just before the lead") << at(7, 59, 59, 990) << 5 << "07:59:59" << 6;
-        QTest::newRow("into the next day") << at(23, 59, 59, 996) << 5 << "00:00:00" << 500;
+        QTest::newRow("into the next day") << at(23, 59, 59, 996) << 5 << "00:00:00" << 1000;
     }
     void leadingClock_ticksEachSecondThatMuchEarly()
     {
@@ -137,7 +135,7 @@ private slots:
         // The next tick lands just past a boundary of the leading clock,
         // that is, `lead` ms before the wall clock's boundary.
         QCOMPARE(ticker.armedInterval(), interval);
-        QCOMPARE((wall.time().msec() + lead + interval) % ClockTicker::HalfSecondMs, ClockTicker::MarginMs);
+        QCOMPARE((wall.time().msec() + lead + interval) % ClockTicker::IntervalMs, ClockTicker::MarginMs);
         ticker.stop();
     }
 

@@ -18,6 +18,12 @@
 //   onset p50_ms=A p95_ms=B max_ms=C paplay_p50_ms=D paplay_p95_ms=E ratio=F
 // with F = B / E.
 //
+// The schedule's clock runs ahead of the wall clock as corvane's does
+// (--lead, default ScheduleRunner::CommandLeadMs). The capture takes 5 ms at
+// a time (--capture-period): the test server's null sink renders in blocks
+// as long as the shortest latency a client asks for, so a longer capture
+// period makes every sound, paplay's too, start up to two periods late.
+//
 // Run it inside tools/test-env.sh.
 
 #include "audiocapture.h"
@@ -42,8 +48,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 using namespace corvane;
@@ -88,12 +94,12 @@ int main(int argc, char **argv)
     QCommandLineOption periodOption(QStringLiteral("capture-period"),
                                     QStringLiteral("Milliseconds the loopback capture takes at a time."),
                                     QStringLiteral("ms"), QStringLiteral("5"));
-    parser.addOption(callsOption);
-    parser.addOption(spacingOption);
     QCommandLineOption leadOption(QStringLiteral("lead"),
                                   QStringLiteral("Milliseconds the schedule's clock runs ahead of the wall "
                                                  "clock (default: what corvane uses)."),
                                   QStringLiteral("ms"), QString::number(ScheduleRunner::CommandLeadMs));
+    parser.addOption(callsOption);
+    parser.addOption(spacingOption);
     parser.addOption(periodOption);
     parser.addOption(leadOption);
     parser.process(app);

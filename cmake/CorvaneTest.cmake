@@ -42,6 +42,12 @@ function(corvane_add_test name)
   else()
     set_tests_properties(${name} PROPERTIES TIMEOUT 120)
   endif()
+  # Tests that listen to the sound server time what they hear to the
+  # millisecond: they run alone, so that other tests' processes do not
+  # compete with the player and the sound server for the machine's cores.
+  if(T_AUDIO)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
   if(T_AUDIO AND T_WINDOW_MANAGER)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "sound_server;desktop" LABELS "audio;desktop")
   elseif(T_AUDIO)

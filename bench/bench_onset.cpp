@@ -19,7 +19,8 @@
 // with F = B / E.
 //
 // The schedule's clock runs ahead of the wall clock as corvane's does
-// (--lead, default ScheduleRunner::CommandLeadMs). The capture takes 5 ms at
+// (--lead, default MediaPlayer::StartDelay, the delay the player puts
+// between an open and its first sample). The capture takes 5 ms at
 // a time (--capture-period): the test server's null sink renders in blocks
 // as long as the shortest latency a client asks for, so a longer capture
 // period makes every sound, paplay's too, start up to two periods late.
@@ -97,7 +98,7 @@ int main(int argc, char **argv)
     QCommandLineOption leadOption(QStringLiteral("lead"),
                                   QStringLiteral("Milliseconds the schedule's clock runs ahead of the wall "
                                                  "clock (default: what corvane uses)."),
-                                  QStringLiteral("ms"), QString::number(ScheduleRunner::CommandLeadMs));
+                                  QStringLiteral("ms"), QString::number(MediaPlayer::StartDelay.count()));
     parser.addOption(callsOption);
     parser.addOption(spacingOption);
     parser.addOption(periodOption);
@@ -161,7 +162,7 @@ int main(int argc, char **argv)
     MediaPlayer player;
     ScheduleRunner runner(table, player);
     SystemClock wallClock;
-    LeadingClock clock(wallClock, std::clamp(parser.value(leadOption).toInt(), 0, 100));
+    LeadingClock clock(wallClock, std::clamp(parser.value(leadOption).toInt(), 0, 500));
     ClockTicker ticker(clock);
     // How long each tick's matching, prepare hint, stop and open keep the
     // clock's thread.

@@ -24,6 +24,10 @@
 //
 // Run it inside tools/test-env.sh.
 //
+// The player's start delay (MediaPlayer::StartDelay, which the schedule's
+// clock runs ahead by) is set to zero here: the rounds measure how long the
+// work of a cold open takes.
+//
 // What the player's figure is made of: handing the open to the entry's own
 // thread, building the pipeline there and connecting to the sound server
 // (15 to 20 ms), then the sink's first period. The sink does not sync to the
@@ -276,6 +280,9 @@ int main(int argc, char **argv)
     capture.waitForMs(200);
 
     MediaPlayer player;
+    // What is measured is the work of a cold open, not the delay the player
+    // puts before every first sample on purpose (bench_onset has that).
+    player.setStartDelay(std::chrono::milliseconds::zero());
     std::vector<double> playerMs;
     std::vector<double> paplayMs;
     std::vector<QProcess *> processes;

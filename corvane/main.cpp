@@ -28,7 +28,6 @@
 #include "recordershutdown.h"
 #include "recordervariant.h"
 #include "recorderwindows.h"
-#include "schedulerunner.h"
 #include "system.h"
 
 #include <QApplication>
@@ -69,10 +68,11 @@ int main(int argc, char *argv[])
     corvane::KernelClockSync clockSync;
 
     corvane::SystemClock wallClock;
-    // The windows, the schedule and its log run a few milliseconds ahead of
-    // the wall clock, so that a call's commands go out just before its second
+    // The windows, the schedule and its log run ahead of the wall clock by
+    // exactly the delay the player puts between an open and its first
+    // sample, so that a call's commands go out that much before its second
     // and its first sound leaves on the second itself.
-    corvane::LeadingClock clock(wallClock, corvane::ScheduleRunner::CommandLeadMs);
+    corvane::LeadingClock clock(wallClock, int(corvane::MediaPlayer::StartDelay.count()));
     corvane::MediaPlayer player;
     // What became of each play, in the player's words, for its line.
     QObject::connect(&player, &corvane::MediaPlayer::entrySounding, &journal,

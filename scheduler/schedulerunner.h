@@ -32,12 +32,6 @@ class ScheduleRunner
 public:
     // How far ahead the coming seconds are matched for the prepare hint.
     static constexpr int PrepareAheadSeconds = 3;
-    // How far ahead of the wall clock the clock that drives the runner runs
-    // (a LeadingClock), so that a second's commands go out this much before
-    // it. From the open to its first sample on the output a prepared player
-    // takes 3 to 30 ms (median 8): this far ahead, the median call starts
-    // close to its second and none more than a few milliseconds early.
-    static constexpr int CommandLeadMs = 5;
 
     ScheduleRunner(const ScheduleTable &table, Player &player);
 

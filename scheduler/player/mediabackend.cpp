@@ -90,19 +90,18 @@ constexpr SampleFormat SinkFormats[] = {
     {"S24_32LE", 4, 0}, {"S24_32BE", 4, 0}, {"U8", 1, 0x80},
 };
 
-// Hands the sink `durationUs` of silence after what it has been given. The
-// buffer carries no time: a sink that does not sync plays it right after
-// the last samples. Nothing happens for a format not in the table.
-void appendSilence(GstPad *pad, gint64 durationUs)
+// Hands the sink `frames` frames of silence after what it has been given,
+// and returns what the sink made of them. The buffer carries no time: a
+// sink that does not sync plays it right after the last samples. Nothing
+// happens for a format not in the table.
+GstFlowReturn pushSilence(GstPad *pad, gint64 frames)
 {
     GstCaps *caps = gst_pad_get_current_caps(pad);
     if (caps == nullptr)
-        return;
+        return GST_FLOW_OK;
     const GstStructure *structure = gst_caps_get_structure(caps, 0);
     const gchar *format = gst_structure_get_string(structure, "format");
-    int rate = 0;
     int channels = 0;
-    gst_structure_get_int(structure, "rate", &rate);
     gst_structure_get_int(structure, "channels", &channels);
     const SampleFormat *known = nullptr;
     for (const SampleFormat &f : SinkFormats) {
@@ -110,18 +109,117 @@ void appendSilence(GstPad *pad, gint64 durationUs)
             known = &f;
     }
     gst_caps_unref(caps);
-    if (known == nullptr || rate <= 0 || channels <= 0)
-        return;
-    const gsize frames = gsize(gint64(rate) * durationUs / 1000000);
-    const gsize size = frames * gsize(channels) * gsize(known->bytes);
+    if (known == nullptr || channels <= 0 || frames <= 0)
+        return GST_FLOW_OK;
+    const gsize size = gsize(frames) * gsize(channels) * gsize(known->bytes);
     GstBuffer *silence = gst_buffer_new_allocate(nullptr, size, nullptr);
     gst_buffer_memset(silence, 0, known->silence, size);
-    gst_pad_chain(pad, silence);
+    return gst_pad_chain(pad, silence);
 }
 
-// Events arriving at an audio sink.
-GstPadProbeReturn onSinkEvent(GstPad *pad, GstPadProbeInfo *info, gpointer)
+// The sample rate the sink has been set to; 0 before it knows.
+gint64 sinkRate(GstPad *pad)
 {
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    if (caps == nullptr)
+        return 0;
+    int rate = 0;
+    gst_structure_get_int(gst_caps_get_structure(caps, 0), "rate", &rate);
+    gst_caps_unref(caps);
+    return rate;
+}
+
+GstFlowReturn pushSilenceFor(GstPad *pad, std::chrono::microseconds duration)
+{
+    return pushSilence(pad, sinkRate(pad) * duration.count() / 1000000);
+}
+
+// What the probe on one audio sink's input knows. Only the sink's
+// streaming thread touches it, which also carries its events.
+struct SinkInput
+{
+    // When the first sample is to sound: that of the pipeline the sink is
+    // in, looked up as the first buffer comes; null when it names none.
+    std::shared_ptr<const SoundStart> start;
+    bool lookedUp = false;
+    // The first buffer of the stream, or of what followed a flush, has
+    // gone through.
+    bool started = false;
+    // Silence of our own is being handed to the sink.
+    bool ownSilence = false;
+};
+
+void deleteSinkInput(gpointer data)
+{
+    delete static_cast<SinkInput *>(data);
+}
+
+thread_local std::shared_ptr<const SoundStart> t_soundStart;
+
+// Where a pipeline keeps the moment of the thread that made it. Qt makes
+// its pipeline on the thread that plays the entry, but the sink inside it
+// may be made later on one of GStreamer's own threads (as a decoder's
+// output appears), so the sink finds the moment through its pipeline.
+constexpr char SoundStartKey[] = "corvane-sound-start";
+
+void deleteSoundStart(gpointer data)
+{
+    delete static_cast<std::shared_ptr<const SoundStart> *>(data);
+}
+
+std::shared_ptr<const SoundStart> soundStartOfPipeline(GstElement *element)
+{
+    GstObject *object = GST_OBJECT(gst_object_ref(element));
+    while (GstObject *parent = gst_object_get_parent(object)) {
+        gst_object_unref(object);
+        object = parent;
+    }
+    std::shared_ptr<const SoundStart> start;
+    if (auto *held = static_cast<std::shared_ptr<const SoundStart> *>(
+            g_object_get_data(G_OBJECT(object), SoundStartKey)))
+        start = *held;
+    gst_object_unref(object);
+    return start;
+}
+
+// The first buffer of a stream arriving at an audio sink with a moment to
+// start at.
+void waitForStart(GstPad *pad, SinkInput &input)
+{
+    input.started = true;
+    input.ownSilence = true;
+    // The lead-in goes first and waits in the sink in place of the first
+    // sample while the pipeline is only paused (prepared ahead). Once it is
+    // through, the pipeline plays, the stream runs and the sink writes as it
+    // is given samples: the silence up to the moment is measured from then,
+    // the lead-in counted in.
+    if (pushSilenceFor(pad, StartLeadIn) == GST_FLOW_OK) {
+        const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(
+            input.start->get() - std::chrono::steady_clock::now() - StartLeadIn);
+        if (wait > std::chrono::microseconds::zero() && wait <= LongestStartWait)
+            pushSilenceFor(pad, wait);
+    }
+    input.ownSilence = false;
+}
+
+// Buffers and events arriving at an audio sink.
+GstPadProbeReturn onSinkInput(GstPad *pad, GstPadProbeInfo *info, gpointer data)
+{
+    SinkInput &input = *static_cast<SinkInput *>(data);
+    if ((info->type & GST_PAD_PROBE_TYPE_BUFFER) != 0) {
+        if (input.ownSilence || input.started)
+            return GST_PAD_PROBE_OK;
+        if (!input.lookedUp) {
+            input.lookedUp = true;
+            if (GstElement *sink = gst_pad_get_parent_element(pad)) {
+                input.start = soundStartOfPipeline(sink);
+                gst_object_unref(sink);
+            }
+        }
+        if (input.start)
+            waitForStart(pad, input);
+        return GST_PAD_PROBE_OK;
+    }
     const GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
     if (event == nullptr)
         return GST_PAD_PROBE_OK;
@@ -132,6 +230,12 @@ GstPadProbeReturn onSinkEvent(GstPad *pad, GstPadProbeInfo *info, gpointer)
         // two lists (about 2 kB) were lost on every play. Nothing here reads
         // tags.
         return GST_PAD_PROBE_DROP;
+    case GST_EVENT_FLUSH_STOP:
+        // A flush (a seek, which Qt may make as it starts to play) drops
+        // what was waiting: the first buffer after it waits for the moment
+        // in its place, and once the moment has passed it plays at once.
+        input.started = false;
+        return GST_PAD_PROBE_OK;
     case GST_EVENT_EOS:
         // Without clock sync the sink ends the stream as soon as its last
         // samples are written, up to a buffer before they sound, and Qt then
@@ -140,7 +244,9 @@ GstPadProbeReturn onSinkEvent(GstPad *pad, GstPadProbeInfo *info, gpointer)
         // silence behind them is what gets cut instead; writing it waits, as
         // any write does, until there is room, that is until the last
         // samples are on their way out.
-        appendSilence(pad, g_bufferUs.load() + g_periodUs.load());
+        input.ownSilence = true;
+        pushSilenceFor(pad, std::chrono::microseconds(g_bufferUs.load() + g_periodUs.load()));
+        input.ownSilence = false;
         return GST_PAD_PROBE_OK;
     default:
         return GST_PAD_PROBE_OK;
@@ -149,6 +255,12 @@ GstPadProbeReturn onSinkEvent(GstPad *pad, GstPadProbeInfo *info, gpointer)
 
 void onElementNew(GObject *, GstClockTime, GstElement *element)
 {
+    if (GST_IS_PIPELINE(element)) {
+        if (t_soundStart)
+            g_object_set_data_full(G_OBJECT(element), SoundStartKey,
+                                   new std::shared_ptr<const SoundStart>(t_soundStart), deleteSoundStart);
+        return;
+    }
     if (g_strcmp0(G_OBJECT_TYPE_NAME(element), "GstFluidDec") == 0) {
         g_object_set(element, "synth-gain", kMidiSynthGain, nullptr);
         return;
@@ -169,7 +281,9 @@ void onElementNew(GObject *, GstClockTime, GstElement *element)
     // timing is set by when play starts, which is what a call needs.
     g_object_set(element, "buffer-time", buffer, "latency-time", period, "sync", FALSE, nullptr);
     if (GstPad *pad = gst_element_get_static_pad(element, "sink")) {
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onSinkEvent, nullptr, nullptr);
+        auto *input = new SinkInput;
+        gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_BUFFER),
+                          onSinkInput, input, deleteSinkInput);
         gst_object_unref(pad);
     }
     ++g_tuned;
@@ -220,6 +334,11 @@ bool holdAudioSinkMainLoop()
     // leaves its connection dead, and the loop stays.
     g_holder = sink;
     return true;
+}
+
+void startPipelinesMadeOnThisThreadAt(std::shared_ptr<const SoundStart> start)
+{
+    t_soundStart = std::move(start);
 }
 
 int audioSinksTuned()

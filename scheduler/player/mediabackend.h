@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 
 namespace corvane {
 
@@ -43,6 +45,44 @@ bool pulseDeviceProviderRunning();
 // The same hook raises the gain of GStreamer's MIDI synthesiser (fluiddec),
 // so a MIDI call sounds about as loud as an MP3 call.
 void setAudioSinkBuffer(std::chrono::microseconds bufferTime, std::chrono::microseconds periodTime);
+
+// The moment the first sample of an entry is to sound. The thread that plays
+// the entry sets it; the streaming thread of the entry's audio sink reads it
+// when the sink starts playing. Until it is set it lies in the past.
+class SoundStart
+{
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    void set(TimePoint at) noexcept { m_ticks.store(at.time_since_epoch().count()); }
+    TimePoint get() const noexcept { return TimePoint(TimePoint::duration(m_ticks.load())); }
+
+private:
+    std::atomic<TimePoint::rep> m_ticks{0};
+};
+
+// The longest silence a sink plays ahead of its first sample to wait for
+// its SoundStart: a moment further out is taken for a mistake.
+inline constexpr std::chrono::milliseconds LongestStartWait{1000};
+
+// The silence every stream of a sink with a SoundStart begins with. The sink
+// starts the sound server's stream as it starts to play, before its first
+// write has arrived, and the stream asks for no data to be buffered before
+// it runs: a server that renders a block in between and cannot take it
+// back (PulseAudio's null sink with rewinds off, in the tests) skips that
+// much of the stream's start. Measured there, one render block of 5 to
+// 20 ms; this is what is skipped instead of the file's first sound.
+inline constexpr std::chrono::milliseconds StartLeadIn{30};
+
+// Every audio sink in a pipeline made on the calling thread from now on
+// starts at the moment `start` names. Starting to play takes a few
+// milliseconds on a good moment and several tens on a bad one; the sink
+// takes them out of the sound: once it plays, it writes silence up to that moment ahead of the
+// first sample (the lead-in, StartLeadIn, when the moment is nearer or has
+// passed), so the sound server starts the first sample on it, wherever the
+// start work ended. An empty pointer ends this for pipelines made later.
+// Needs setAudioSinkBuffer's hook.
+void startPipelinesMadeOnThisThreadAt(std::shared_ptr<const SoundStart> start);
 
 // How many audio sinks have been given that buffer so far in this process.
 int audioSinksTuned();

@@ -7,6 +7,9 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <utility>
+
 namespace corvane {
 
 // Off by default: a failed open leaves silence and says nothing unless a
@@ -109,6 +112,16 @@ QString MediaPlayer::preparedEntry() const
     return m_standby && m_standbyReady ? m_standbyEntry : QString();
 }
 
+std::chrono::milliseconds MediaPlayer::startDelay() const
+{
+    return m_startDelay;
+}
+
+void MediaPlayer::setStartDelay(std::chrono::milliseconds delay)
+{
+    m_startDelay = std::max(delay, std::chrono::milliseconds::zero());
+}
+
 std::chrono::milliseconds MediaPlayer::standbyLifetime() const
 {
     return m_standbyExpiry.intervalAsDuration();
@@ -123,6 +136,7 @@ void MediaPlayer::stop()
 {
     ++m_generation;
     m_pending.clear();
+    m_soundAt = {};
     if (!m_currentEntry.isEmpty())
         qCInfo(lcPlayer) << "stop" << m_currentEntry;
     m_currentEntry.clear();
@@ -132,6 +146,8 @@ void MediaPlayer::stop()
 
 void MediaPlayer::open(const QString &name)
 {
+    // Read first: the moment counts from the call.
+    m_soundAt = std::chrono::steady_clock::now() + m_startDelay;
     ++m_generation;
     m_pending.clear();
     m_currentEntry.clear();
@@ -225,6 +241,9 @@ void MediaPlayer::startEntry(const QString &entry)
     retireCurrent();
     m_currentEntry = entry;
     m_currentSounding = false;
+    // The first entry of an open sounds at the open's moment, the entries
+    // after it as soon as they can.
+    m_currentSoundAt = std::exchange(m_soundAt, {});
     if (standbyServes(entry)) {
         m_current = std::move(m_standby);
         m_standbyExpiry.stop();
@@ -235,7 +254,7 @@ void MediaPlayer::startEntry(const QString &entry)
         // anew.
         m_current->disconnect(this);
         watchCurrent();
-        m_current->start();
+        m_current->start(m_currentSoundAt);
         qCInfo(lcPlayer) << "playing (prepared)" << entry;
     } else {
         if (m_standby && m_standbyEntry == entry)
@@ -250,7 +269,7 @@ void MediaPlayer::startCold(const QString &entry)
     m_current = m_platform->createBackend();
     m_currentWasPrepared = false;
     watchCurrent();
-    m_current->load(entry, PlaybackBackend::Mode::PlayAtOnce);
+    m_current->load(entry, PlaybackBackend::Mode::PlayAtOnce, m_currentSoundAt);
     qCInfo(lcPlayer) << "playing" << entry;
     if (isRemoteEntry(entry)) {
         // A server that never answers would hold up the rest of a playlist:
@@ -353,7 +372,7 @@ void MediaPlayer::prepareEntry(const QString &entry)
     connect(backend, &PlaybackBackend::missing, this, [this] { dropStandby("its file is missing"); });
     connect(backend, &PlaybackBackend::ended, this, [this] { dropStandby("it ended"); });
     connect(backend, &PlaybackBackend::stale, this, [this] { dropStandby("its file changed"); });
-    m_standby->load(entry, PlaybackBackend::Mode::Paused);
+    m_standby->load(entry, PlaybackBackend::Mode::Paused, {});
     m_standbyExpiry.start();
 }
 

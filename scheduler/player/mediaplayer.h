@@ -24,10 +24,11 @@ Q_DECLARE_LOGGING_CATEGORY(lcPlayer)
 // The player the programs use: Qt Multimedia (GStreamer backend) into the
 // default audio output, 6 dB below full volume, never muted, normal rate.
 //
-// open() plays a file at once, replacing whatever was loaded. The current
-// directory is the data folder: a bare name is taken from there, and so is a
-// drive path ("D:\a.mp3" from its folder "D"), letter case ignored where the
-// exact name is missing (resolveMediaPath); a URL plays as a URL. MP3, WAV
+// open() stops whatever was loaded at once and plays the file, its first
+// sample StartDelay after the call. The current directory is the data
+// folder: a bare name is taken from there, and so is a drive path
+// ("D:\a.mp3" from its folder "D"), letter case ignored where the exact
+// name is missing (resolveMediaPath); a URL plays as a URL. MP3, WAV
 // and MIDI play through the backend, a WAV file GStreamer would cut short or
 // play silent from a decoded copy (WavRepair); an M3U playlist is read here
 // and its entries play one after another, a missing or unplayable entry
@@ -67,6 +68,19 @@ public:
     void stop() override;
     void open(const QString &name) override;
     void prepare(const QString &name) override;
+
+    // How long after open() is called its first sample sounds, unless the
+    // work of starting takes longer. Starting a prepared entry takes 1 to
+    // 5 ms of work on a good moment and 10 to 30 on a bad one (an idle
+    // machine waking up), a cold one 20 to 45; the entry's sink plays
+    // silence ahead of the first sample for the rest of the delay
+    // (startPipelinesMadeOnThisThreadAt, with its 30 ms lead-in), so a call
+    // sounds the same time after its open whatever the moment. The clock
+    // that drives the schedule runs this far ahead.
+    static constexpr std::chrono::milliseconds StartDelay{80};
+
+    std::chrono::milliseconds startDelay() const;
+    void setStartDelay(std::chrono::milliseconds delay);
 
     // The linear volume of the output: -6 dB, that is 0.501.
     static float outputVolume();
@@ -130,6 +144,11 @@ private:
     std::unique_ptr<PlaybackBackend> m_current;
     QString m_currentEntry;
     bool m_currentWasPrepared = false;
+    // When the current entry's first sample is to sound.
+    std::chrono::steady_clock::time_point m_currentSoundAt;
+    // When the first entry of the last open is to sound, until it starts.
+    std::chrono::steady_clock::time_point m_soundAt;
+    std::chrono::milliseconds m_startDelay = StartDelay;
     bool m_currentSounding = false;
     QStringList m_pending;
     // Counts every stop, open and entry, so a deferred step or a playlist

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 namespace corvane {
@@ -23,14 +24,19 @@ public:
         Paused,
     };
 
+    using TimePoint = std::chrono::steady_clock::time_point;
+
     using QObject::QObject;
 
     // Looks `entry` (an absolute path, a URL or a network path, as
-    // resolveMediaPath gives them) up and loads it.
-    virtual void load(const QString &entry, Mode mode) = 0;
-    // Plays what was loaded paused. When its file has changed since it was
-    // looked up, nothing plays and stale() is emitted instead.
-    virtual void start() = 0;
+    // resolveMediaPath gives them) up and loads it. Played at once, its
+    // first sample sounds at `soundAt`, or as soon as it can once that has
+    // passed; paused, the moment is given to start().
+    virtual void load(const QString &entry, Mode mode, TimePoint soundAt) = 0;
+    // Plays what was loaded paused, its first sample at `soundAt` or as soon
+    // as it can once that has passed. When its file has changed since it
+    // was looked up, nothing plays and stale() is emitted instead.
+    virtual void start(TimePoint soundAt) = 0;
     // Stops at once and frees everything; nothing is emitted afterwards.
     // The caller deletes the object next (deleteLater while in one of its
     // signals).

@@ -45,8 +45,8 @@ public:
         --g_liveWorkers;
     }
 
-    void load(const QString &entry, bool paused);
-    void start();
+    void load(const QString &entry, bool paused, SoundStart::TimePoint soundAt);
+    void start(SoundStart::TimePoint soundAt);
     void retire();
 
 signals:
@@ -71,6 +71,8 @@ private:
     QAudioDevice m_device;
     QString m_cacheFolder;
     EntrySource m_source;
+    // When the first sample is to sound; the sink reads it as it starts.
+    std::shared_ptr<SoundStart> m_soundStart = std::make_shared<SoundStart>();
     WavRepair *m_repair = nullptr;
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_output = nullptr;
@@ -80,9 +82,11 @@ private:
     bool m_failed = false;
 };
 
-void PlaybackWorker::load(const QString &entry, bool paused)
+void PlaybackWorker::load(const QString &entry, bool paused, SoundStart::TimePoint soundAt)
 {
     m_asked = !paused;
+    if (m_asked)
+        m_soundStart->set(soundAt);
     m_source = lookUpEntry(entry);
     if (!m_source.problem.isEmpty()) {
         emit acknowledged();
@@ -114,6 +118,8 @@ void PlaybackWorker::setUpPlayer(const QUrl &url)
     // The output's sink is made and set up right here, while another
     // entry's sink may be closing on its own thread.
     holdAudioSinkMainLoop();
+    // The player's pipeline is made on this thread, here.
+    startPipelinesMadeOnThisThreadAt(m_soundStart);
     m_output = new QAudioOutput(m_device, this);
     m_output->setVolume(playbackVolume());
     m_output->setMuted(false);
@@ -132,7 +138,7 @@ void PlaybackWorker::setUpPlayer(const QUrl &url)
         m_player->pause();
 }
 
-void PlaybackWorker::start()
+void PlaybackWorker::start(SoundStart::TimePoint soundAt)
 {
     if (m_failed) {
         emit acknowledged();
@@ -146,6 +152,7 @@ void PlaybackWorker::start()
         return;
     }
     m_asked = true;
+    m_soundStart->set(soundAt);
     // Without a player yet (a copy being made), it plays once it has one.
     if (m_player != nullptr)
         m_player->play();
@@ -259,17 +266,19 @@ QtPlaybackBackend::~QtPlaybackBackend()
     retire();
 }
 
-void QtPlaybackBackend::load(const QString &entry, Mode mode)
+void QtPlaybackBackend::load(const QString &entry, Mode mode, TimePoint soundAt)
 {
     const bool paused = mode == Mode::Paused;
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, entry, paused] { worker->load(entry, paused); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, entry, paused, soundAt] { worker->load(entry, paused, soundAt); },
+        Qt::QueuedConnection);
     sent();
 }
 
-void QtPlaybackBackend::start()
+void QtPlaybackBackend::start(TimePoint soundAt)
 {
-    QMetaObject::invokeMethod(m_worker, &PlaybackWorker::start, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, soundAt] { worker->start(soundAt); },
+                              Qt::QueuedConnection);
     sent();
 }
 
@@ -303,9 +312,12 @@ void QtPlaybackBackend::acknowledged()
 QtPlaybackPlatform::QtPlaybackPlatform(QObject *parent)
     : PlaybackPlatform(parent)
 {
-    // Before any sink exists: 50 ms of buffer rides out a busy moment yet
-    // keeps a stop prompt.
-    setAudioSinkBuffer(std::chrono::milliseconds(50), std::chrono::milliseconds(10));
+    // Before any sink exists. The buffer is what rides out a busy moment:
+    // the sink starts its sound by the moment it is given and a stop
+    // flushes what is queued, so its length costs neither. With 50 ms (the
+    // server granted 35) a stall of the streaming thread of a few tens of
+    // milliseconds, as this kind of machine has, emptied the stream.
+    setAudioSinkBuffer(std::chrono::milliseconds(200), std::chrono::milliseconds(10));
     readOutputs();
     connect(&m_devices, &QMediaDevices::audioOutputsChanged, this, [this] {
         readOutputs();

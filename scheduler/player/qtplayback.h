@@ -39,8 +39,8 @@ public:
     QtPlaybackBackend(const QAudioDevice &device, const QString &cacheFolder);
     ~QtPlaybackBackend() override;
 
-    void load(const QString &entry, Mode mode) override;
-    void start() override;
+    void load(const QString &entry, Mode mode, TimePoint soundAt) override;
+    void start(TimePoint soundAt) override;
     void retire() override;
 
     // The thread the backend objects live on; it ends by itself once they

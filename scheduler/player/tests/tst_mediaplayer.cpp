@@ -72,6 +72,8 @@ private slots:
     void noSoundServer_playsSilentlyAndKeepsTicking();
     void open_firstTenMillisecondsReachTheOutput_data();
     void open_firstTenMillisecondsReachTheOutput();
+    void open_firstSampleSoundsTheStartDelayAfterTheOpen_data();
+    void open_firstSampleSoundsTheStartDelayAfterTheOpen();
     void open_shortClick_isHeardToItsEnd_data();
     void open_shortClick_isHeardToItsEnd();
     void open_preparedFileChanged_playsWhatItHoldsNow_data();
@@ -575,6 +577,48 @@ void TestMediaPlayer::open_firstTenMillisecondsReachTheOutput()
     QVERIFY2(leadDb > -24.0 && leadDb > bodyDb + 6.0, "the first 10 ms of the file were not heard");
     QTRY_COMPARE(sounding.count(), 1);
     QCOMPARE(sounding.at(0).at(0).toString(), path(file));
+}
+
+void TestMediaPlayer::open_firstSampleSoundsTheStartDelayAfterTheOpen_data()
+{
+    // Longer than the work of starting takes, even in this build: the work
+    // of a cold open takes tens of milliseconds, a prepared start a few.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("prepared");
+    QTest::addColumn<int>("delayMs");
+    QTest::newRow("WAV") << "lead.wav" << false << 400;
+    QTest::newRow("MP3") << "lead.mp3" << false << 400;
+    QTest::newRow("WAV, prepared") << "lead.wav" << true << 120;
+    QTest::newRow("MP3, prepared") << "lead.mp3" << true << 120;
+}
+
+void TestMediaPlayer::open_firstSampleSoundsTheStartDelayAfterTheOpen()
+{
+    // The sink waits out what is left of the delay once it plays: the file
+    // sounds that long after the open, however long starting took, and
+    // whole, from its first sample.
+    QFETCH(QString, file);
+    QFETCH(bool, prepared);
+    QFETCH(int, delayMs);
+    m_player->setStartDelay(std::chrono::milliseconds(delayMs));
+    if (prepared) {
+        m_player->prepare(path(file));
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->preparedEntry(), path(file), 10000);
+    }
+    const qsizetype mark = m_capture->frameNow();
+    m_player->stop();
+    m_player->open(path(file));
+    QVERIFY(hear(1000.0, mark) >= 0);
+    const qsizetype audible = firstAudibleFrame(m_capture->span(0), -40.0, mark);
+    QVERIFY(audible >= 0);
+    const double onsetMs = m_capture->framesToMs(audible - mark);
+    const auto lead = m_capture->span(audible, audible + m_capture->msToFrames(10));
+    const double leadDb = toneLevelDb(lead, 3000.0, m_capture->sampleRate());
+    qInfo("%s%s: first sample %.1f ms after the open (delay %d ms), first 10 ms at 3 kHz %.1f dB",
+          qPrintable(file), prepared ? " (prepared)" : "", onsetMs, delayMs, leadDb);
+    QVERIFY2(onsetMs >= delayMs - 2.0, "the file sounded before its moment");
+    QVERIFY2(onsetMs <= delayMs + 40.0, "the file sounded well after its moment");
+    QVERIFY2(leadDb > -24.0, "the file's first 10 ms were not heard");
 }
 
 void TestMediaPlayer::open_shortClick_isHeardToItsEnd_data()

@@ -12,12 +12,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <optional>
+
 using namespace corvane;
 
 namespace {
 
 // Writes what it is asked as "N load FILE paused|at once", "N start",
-// "N retire" (N counts the backends from 1); the test emits its signals.
+// "N retire" (N counts the backends from 1), and keeps the moment it was
+// asked to sound at; the test emits its signals.
 class FakeBackend final : public PlaybackBackend
 {
     Q_OBJECT
@@ -27,12 +31,21 @@ public:
         , m_log(log)
     {
     }
-    void load(const QString &entry, Mode mode) override
+    void load(const QString &entry, Mode mode, TimePoint at) override
     {
         write(QStringLiteral("load %1 %2").arg(entry, mode == Mode::Paused ? "paused" : "at once"));
+        if (mode == Mode::PlayAtOnce)
+            soundAt = at;
     }
-    void start() override { write(QStringLiteral("start")); }
+    void start(TimePoint at) override
+    {
+        write(QStringLiteral("start"));
+        soundAt = at;
+    }
     void retire() override { write(QStringLiteral("retire")); }
+
+    // When the entry was asked to sound; empty until it was.
+    std::optional<TimePoint> soundAt;
 
 private:
     void write(const QString &what) { *m_log << QStringLiteral("%1 %2").arg(m_number).arg(what); }
@@ -90,6 +103,8 @@ private slots:
     void standby_unusedIsDropped_hintsKeepItAlive();
     void stop_leavesTheStandbyForItsCall();
     void playlist_preparesItsFirstEntry();
+    void open_firstEntrySoundsTheStartDelayAfterTheOpen_data();
+    void open_firstEntrySoundsTheStartDelayAfterTheOpen();
     void missing_isReportedApartFromFailures();
 
 private:
@@ -339,6 +354,54 @@ void TestStandby::playlist_preparesItsFirstEntry()
     QTRY_COMPARE(m_platform->backends.size(), 2);
     QCOMPARE(logOf(2), QStringList{"load " + file("second.wav") + " at once"});
     QCOMPARE(logOf(1).last(), QStringLiteral("retire"));
+}
+
+void TestStandby::open_firstEntrySoundsTheStartDelayAfterTheOpen_data()
+{
+    QTest::addColumn<bool>("prepared");
+    QTest::newRow("ordinary") << false;
+    QTest::newRow("prepared") << true;
+}
+
+void TestStandby::open_firstEntrySoundsTheStartDelayAfterTheOpen()
+{
+    // The moment counts from the open, not from when the playlist was read
+    // or the backend was reached; the entries after the first play at once.
+    using namespace std::chrono_literals;
+    QFETCH(bool, prepared);
+    QFile list(file("list.m3u"));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write("#EXTM3U\nfirst.mp3\nsecond.wav\n");
+    list.close();
+    if (prepared) {
+        m_player->prepare(file("list.m3u"));
+        QTRY_COMPARE(m_platform->backends.size(), 1);
+        emit m_platform->backends.at(0)->ready();
+    }
+    m_player->setStartDelay(700ms);
+    QCOMPARE(m_player->startDelay(), 700ms);
+
+    const auto before = std::chrono::steady_clock::now();
+    m_player->open(file("list.m3u"));
+    const auto after = std::chrono::steady_clock::now();
+    // Reading the playlist takes the player a while.
+    QTest::qWait(50);
+    QTRY_COMPARE(m_platform->backends.size(), 1);
+    FakeBackend *first = m_platform->backends.at(0);
+    QTRY_VERIFY(first->soundAt.has_value());
+    QCOMPARE(logOf(1).last(), prepared ? QStringLiteral("start") : "load " + file("first.mp3") + " at once");
+    QVERIFY(*first->soundAt >= before + 700ms);
+    QVERIFY(*first->soundAt <= after + 700ms);
+
+    emit first->ended();
+    QTRY_COMPARE(m_platform->backends.size(), 2);
+    FakeBackend *second = m_platform->backends.at(1);
+    QVERIFY(second->soundAt.has_value());
+    QVERIFY(*second->soundAt <= std::chrono::steady_clock::now());
+
+    // A negative delay is none.
+    m_player->setStartDelay(-5ms);
+    QCOMPARE(m_player->startDelay(), 0ms);
 }
 
 void TestStandby::missing_isReportedApartFromFailures()

@@ -26,7 +26,8 @@
 //
 // The player's start delay (MediaPlayer::StartDelay, which the schedule's
 // clock runs ahead by) is set to zero here: the rounds measure how long the
-// work of a cold open takes.
+// work of a cold open takes, plus the 30 ms of silence every stream begins
+// with (StartLeadIn), which a server may skip in place of the first sound.
 //
 // What the player's figure is made of: handing the open to the entry's own
 // thread, building the pipeline there and connecting to the sound server

@@ -1,5 +1,6 @@
 #include "mediaplayer.h"
 
+#include "mediabackend.h"
 #include "mediapath.h"
 #include "playbackbackend.h"
 #include "playlist.h"
@@ -119,7 +120,8 @@ std::chrono::milliseconds MediaPlayer::startDelay() const
 
 void MediaPlayer::setStartDelay(std::chrono::milliseconds delay)
 {
-    m_startDelay = std::max(delay, std::chrono::milliseconds::zero());
+    m_startDelay = std::clamp(delay, std::chrono::milliseconds::zero(),
+                              std::chrono::milliseconds(LongestStartWait));
 }
 
 std::chrono::milliseconds MediaPlayer::standbyLifetime() const

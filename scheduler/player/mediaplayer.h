@@ -79,6 +79,8 @@ public:
     // that drives the schedule runs this far ahead.
     static constexpr std::chrono::milliseconds StartDelay{80};
 
+    // Between none and a second; the sink takes a moment further out for a
+    // mistake and plays as soon as it can.
     std::chrono::milliseconds startDelay() const;
     void setStartDelay(std::chrono::milliseconds delay);
 

@@ -399,9 +399,11 @@ void TestStandby::open_firstEntrySoundsTheStartDelayAfterTheOpen()
     QVERIFY(second->soundAt.has_value());
     QVERIFY(*second->soundAt <= std::chrono::steady_clock::now());
 
-    // A negative delay is none.
+    // A negative delay is none, and none is longer than a second.
     m_player->setStartDelay(-5ms);
     QCOMPARE(m_player->startDelay(), 0ms);
+    m_player->setStartDelay(5000ms);
+    QCOMPARE(m_player->startDelay(), 1000ms);
 }
 
 void TestStandby::missing_isReportedApartFromFailures()

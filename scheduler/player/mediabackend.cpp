@@ -233,7 +233,8 @@ GstPadProbeReturn onSinkInput(GstPad *pad, GstPadProbeInfo *info, gpointer data)
     case GST_EVENT_FLUSH_STOP:
         // A flush (a seek, which Qt may make as it starts to play) drops
         // what was waiting: the first buffer after it waits for the moment
-        // in its place, and once the moment has passed it plays at once.
+        // in its place, and once the moment has passed it plays after its
+        // lead-in.
         input.started = false;
         return GST_PAD_PROBE_OK;
     case GST_EVENT_EOS:

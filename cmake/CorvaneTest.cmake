@@ -32,6 +32,9 @@ function(corvane_add_test name)
     "CORVANE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
     "CORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     "CORVANE_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    # How the test names itself in the test environment's record of the
+    # sound server (which test stopped it, which found it gone).
+    "CORVANE_TEST_NAME=${name}"
     # GStreamer, fontconfig and the X libraries keep caches for the whole
     # process; leak reports from them say nothing about this code.
     "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:halt_on_error=1"

@@ -25,8 +25,31 @@ dir=$(mktemp -d /tmp/corvane-env.XXXXXX)
 chmod 700 "$dir"
 xvfb_pid=
 wm_pid=
+watch_pid=
+
+# Everything that explains a failed run: the sound server's own output, the
+# X server's and openbox's, and the environment's record of when the sound
+# server started, was stopped by a test or ended by itself.
+logs="pulse.log events.log xvfb.log openbox.log"
+
+keep_logs() {
+  local kept
+  kept=$(mktemp -d "${CORVANE_TEST_LOGS:-/tmp}/corvane-env-logs.XXXXXX") || return
+  for f in $logs; do
+    [ -f "$dir/$f" ] && cp "$dir/$f" "$kept/"
+  done
+  echo "test-env: the command failed; the environment's logs are kept in $kept" >&2
+  for f in events.log pulse.log xvfb.log openbox.log; do
+    [ -s "$dir/$f" ] || continue
+    echo "test-env: last lines of $f:" >&2
+    tail -n 25 "$dir/$f" | sed 's/^/  | /' >&2
+  done
+}
 
 cleanup() {
+  local status=$?
+  if [ -n "$watch_pid" ]; then kill "$watch_pid" 2>/dev/null; wait "$watch_pid" 2>/dev/null; fi
+  if [ "$status" != 0 ]; then keep_logs; fi
   if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
   local pid=
@@ -41,6 +64,7 @@ cleanup() {
     done
   fi
   rm -rf "$dir"
+  exit "$status"
 }
 trap cleanup EXIT
 
@@ -58,22 +82,58 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export PULSE_SERVER="unix:$dir/native"
 export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
 export HOME_FOR_PULSE="$dir"
+# Tests that stop and start the sound server write what they did here, and
+# a test that finds no server reads it to say why (tests/support/soundserver.cpp).
+export CORVANE_TEST_ENV_EVENTS="$dir/events.log"
+export CORVANE_TEST_ENV_PULSE_LOG="$dir/pulse.log"
 
-pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit -n -F "$dir/config.pa" \
-  --realtime=no --high-priority=no --use-pid-file=yes \
-  --log-target="file:$dir/pulse.log" >/dev/null 2>&1
-for _ in $(seq 1 100); do
+# The one way the environment's sound server is started, at first and by
+# tests that restart it: in a session of its own (so it outlives the process
+# that started it), its whole output appended to pulse.log. The CPU limiter
+# is off: by default PulseAudio kills itself, printing only to a standard
+# error that a daemon has closed, when it uses more than 70 % of a core for
+# 10 s, and on this machine's two busy cores the tests' 5 ms captures can
+# cost it that much.
+cat > "$dir/start-pulse" <<SH
+#!/bin/sh
+setsid pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n -F "$dir/config.pa" \\
+  --realtime=no --high-priority=no --no-cpu-limit=yes --use-pid-file=yes \\
+  --log-target=stderr </dev/null >>"$dir/pulse.log" 2>&1 &
+for _ in \$(seq 1 200); do
   pactl info >/dev/null 2>&1 && break
   sleep 0.05
 done
-if ! pactl info >/dev/null 2>&1; then
+pactl info >/dev/null 2>&1 || exit 1
+cp "\$XDG_RUNTIME_DIR/pulse/pid" "$dir/pulse.pid"
+echo "\$(date +%T.%3N) the sound server runs (pid \$(cat "$dir/pulse.pid"))" >>"$dir/events.log"
+SH
+chmod +x "$dir/start-pulse"
+export CORVANE_TEST_ENV_START_PULSE="$dir/start-pulse"
+
+if ! "$dir/start-pulse"; then
   echo "test-env: the PulseAudio server did not start; its log:" >&2
   cat "$dir/pulse.log" >&2 2>/dev/null
   exit 1
 fi
-if [ -f "$XDG_RUNTIME_DIR/pulse/pid" ]; then
-  cp "$XDG_RUNTIME_DIR/pulse/pid" "$dir/pulse.pid"
-fi
+
+# Notes the moment the server ends by itself, or is ended by anything but
+# this script, in events.log (a test that restarts it notes that too).
+watch_sound_server() {
+  local seen= pid=
+  while :; do
+    pid=
+    read -r pid 2>/dev/null <"$dir/pulse.pid"
+    if [ -n "$pid" ] && [ "$pid" != "$seen" ]; then
+      if ! kill -0 "$pid" 2>/dev/null; then
+        echo "$(date +%T.%3N) the sound server (pid $pid) has ended" >>"$dir/events.log"
+        seen=$pid
+      fi
+    fi
+    sleep 0.5
+  done
+}
+watch_sound_server &
+watch_pid=$!
 
 if [ "$want_xvfb" = 1 ]; then
   # Xvfb picks a free display number itself and writes it to the fd, so

@@ -7,6 +7,8 @@
 #include <QMediaDevices>
 #include <QProcess>
 #include <QThread>
+#include <QTime>
+#include <QCoreApplication>
 
 #include <csignal>
 
@@ -17,11 +19,12 @@ QString soundServerProblem()
     if (QMediaDevices::audioOutputs().isEmpty()) {
         return QStringLiteral(
             "No audio output: no sound server is reachable. Run the test inside "
-            "tools/test-env.sh (PULSE_SERVER=%1).")
-            .arg(qEnvironmentVariable("PULSE_SERVER", QStringLiteral("<unset>")));
+            "tools/test-env.sh (PULSE_SERVER=%1).%2")
+            .arg(qEnvironmentVariable("PULSE_SERVER", QStringLiteral("<unset>")), soundServerHistory());
     }
     if (QMediaDevices::audioInputs().isEmpty())
-        return QStringLiteral("No audio input: the sound server has no source to record from.");
+        return QStringLiteral("No audio input: the sound server has no source to record from.%1")
+            .arg(soundServerHistory());
     return {};
 }
 
@@ -33,6 +36,66 @@ QAudioDevice loopbackInput()
             return device;
     }
     return QMediaDevices::defaultAudioInput();
+}
+
+namespace {
+
+// The record tools/test-env.sh keeps of the sound server: when it started,
+// when a test stopped or started it, when it ended.
+QString eventsFile()
+{
+    return qEnvironmentVariable("CORVANE_TEST_ENV_EVENTS");
+}
+
+QStringList lastLines(const QString &path, int count)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    return lines.mid(qMax(0, int(lines.size()) - count));
+}
+
+// This test program's name in the record.
+QString testName()
+{
+    const QString name = qEnvironmentVariable("CORVANE_TEST_NAME");
+    return name.isEmpty() ? QCoreApplication::applicationName() : name;
+}
+
+void noteEvent(const QString &what)
+{
+    const QString path = eventsFile();
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        file.write(QStringLiteral("%1 %2 %3\n")
+                       .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")), testName(), what)
+                       .toUtf8());
+    }
+}
+
+} // namespace
+
+QString soundServerHistory()
+{
+    const QString events = eventsFile();
+    if (events.isEmpty())
+        return {};
+    const QStringList record = lastLines(events, 8);
+    QString text = QStringLiteral("\nThe environment's record of its sound server (%1):").arg(events);
+    if (record.isEmpty())
+        text += QStringLiteral("\n  (empty)");
+    for (const QString &line : record)
+        text += QStringLiteral("\n  ") + line;
+    const QStringList log = lastLines(qEnvironmentVariable("CORVANE_TEST_ENV_PULSE_LOG"), 6);
+    if (!log.isEmpty()) {
+        text += QStringLiteral("\nThe last lines of the server's own log:");
+        for (const QString &line : log)
+            text += QStringLiteral("\n  ") + line;
+    }
+    return text;
 }
 
 namespace {
@@ -74,7 +137,8 @@ bool waitUntil(bool answering, int msecs)
 QString SoundServerRestart::problem()
 {
     const QString folder = environmentFolder();
-    if (folder.isEmpty() || !QFileInfo::exists(folder + QStringLiteral("/config.pa")))
+    if (folder.isEmpty() || !QFileInfo::exists(folder + QStringLiteral("/config.pa"))
+        || qEnvironmentVariableIsEmpty("CORVANE_TEST_ENV_START_PULSE"))
         return QStringLiteral("No sound server of tools/test-env.sh to restart (PULSE_SERVER=%1).")
             .arg(qEnvironmentVariable("PULSE_SERVER", QStringLiteral("<unset>")));
     return {};
@@ -96,6 +160,7 @@ bool SoundServerRestart::stop()
         return false;
     }
     m_stopped = true;
+    noteEvent(QStringLiteral("stopped the sound server (pid %1) on purpose").arg(pid));
     if (!waitUntil(false, 10000)) {
         m_error = QStringLiteral("the sound server did not stop");
         return false;
@@ -105,21 +170,22 @@ bool SoundServerRestart::stop()
 
 bool SoundServerRestart::start()
 {
-    const QString folder = environmentFolder();
-    const int status = QProcess::execute(
-        QStringLiteral("pulseaudio"),
-        {QStringLiteral("--daemonize=yes"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
-         QStringLiteral("-n"), QStringLiteral("-F"), folder + QStringLiteral("/config.pa"),
-         QStringLiteral("--realtime=no"), QStringLiteral("--high-priority=no"), QStringLiteral("--use-pid-file=yes"),
-         QStringLiteral("--log-target=file:") + folder + QStringLiteral("/pulse.log")});
+    // The environment's own script starts the server exactly as at first,
+    // records its pid (which the environment stops at the end) and notes it.
+    const QString script = qEnvironmentVariable("CORVANE_TEST_ENV_START_PULSE");
+    if (script.isEmpty()) {
+        m_error = QStringLiteral("no CORVANE_TEST_ENV_START_PULSE: not inside tools/test-env.sh");
+        noteEvent(QStringLiteral("could not start the sound server again: ") + m_error);
+        return false;
+    }
+    const int status = QProcess::execute(script, {});
     if (status != 0 || !waitUntil(true, 10000)) {
         m_error = QStringLiteral("the sound server did not start again (status %1)").arg(status);
+        noteEvent(QStringLiteral("could not start the sound server again: ") + m_error);
         return false;
     }
     m_stopped = false;
-    // The environment stops the daemon whose pid it holds when it ends.
-    QFile::remove(folder + QStringLiteral("/pulse.pid"));
-    QFile::copy(runtimePidFile(), folder + QStringLiteral("/pulse.pid"));
+    noteEvent(QStringLiteral("started the sound server again"));
     return true;
 }
 

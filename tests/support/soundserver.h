@@ -11,6 +11,12 @@ namespace corvane::testsupport {
 // "plays" in silence, so a test that listens must not run on without one.
 QString soundServerProblem();
 
+// What tools/test-env.sh recorded of its sound server (when it started,
+// which test stopped or started it, when it ended) and the last lines of
+// the server's log, as lines to add to a failure message; empty outside
+// the environment.
+QString soundServerHistory();
+
 // The input that records what plays: the source named "loopmic" of the test
 // environment (tools/test-env.sh) when present, else the default input.
 QAudioDevice loopbackInput();

@@ -88,8 +88,40 @@ bool click(QWidget *widget, QPoint pos)
     return true;
 }
 
+namespace {
+
+// The X window that has the keyboard focus, 0 when it cannot be read.
+qulonglong focusedWindow()
+{
+    const std::optional<QString> focused = run(QStringLiteral("xdotool"), {"getwindowfocus"});
+    return focused ? focused->trimmed().toULongLong() : 0;
+}
+
+// Sends keys through xdotool and checks that the focus stayed where it was
+// meanwhile: a window that another program maps on the same display takes
+// the focus, and the keys sent then are lost to this one.
+bool sendKeys(const QStringList &arguments)
+{
+    const qulonglong before = focusedWindow();
+    const bool ok = xdotool(arguments);
+    // Let the keys arrive and be handled.
+    QTest::qWait(100);
+    const qulonglong after = focusedWindow();
+    if (ok && before != after) {
+        qWarning().noquote() << "the keyboard focus moved from window" << before << "to window" << after << "("
+                             << windowProperty(after, QStringLiteral("WM_NAME")) << ") while xdotool"
+                             << arguments.join(u' ') << "ran";
+        return false;
+    }
+    return ok;
+}
+
+} // namespace
+
 bool key(const QString &keys)
 {
+    // A key may close the window it goes to (Return on a message box), so
+    // the focus moving after it is no fault.
     const bool ok = xdotool({"key", "--delay", "40", keys});
     QTest::qWait(100);
     return ok;
@@ -97,9 +129,23 @@ bool key(const QString &keys)
 
 bool type(const QString &text)
 {
-    const bool ok = xdotool({"type", "--delay", "40", text});
-    QTest::qWait(100);
-    return ok;
+    return sendKeys({"type", "--delay", "40", text});
+}
+
+bool waitForKeyboardFocus(QWidget *widget)
+{
+    const qulonglong window = widget->window()->winId();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000) {
+        if (focusedWindow() == window && widget->window()->isActiveWindow() && widget->hasFocus())
+            return true;
+        QTest::qWait(20);
+    }
+    qWarning().noquote() << "no keyboard focus for" << widget->objectName() << "- the X focus is on window"
+                         << focusedWindow() << "(" << windowProperty(focusedWindow(), QStringLiteral("WM_NAME"))
+                         << "), this window is" << window;
+    return false;
 }
 
 bool activateWindow(qulonglong window)

@@ -34,9 +34,17 @@ bool activate(QWidget *widget);
 bool click(QWidget *widget, QPoint pos = QPoint(-1, -1));
 
 // Key presses through the X server into the focused window: xdotool key
-// names ("Tab", "ctrl+a") and text typed character by character.
+// names ("Tab", "ctrl+a") and text typed character by character. Typing
+// fails, naming the window that took it, when the keyboard focus moved to
+// another window while the text went out: those keys went elsewhere.
 bool key(const QString &keys);
 bool type(const QString &text);
+
+// Waits until `widget` has the keyboard focus as a person's keys would
+// find it: the X server's input focus is on its window and Qt gives the
+// widget the focus within that window. Keys sent before that land
+// elsewhere or nowhere.
+bool waitForKeyboardFocus(QWidget *widget);
 
 // The visible top-level windows of process `pid` (by _NET_WM_PID) and
 // their titles; empty when it shows none.

@@ -83,12 +83,16 @@ struct Desktop
         return files;
     }
     QLineEdit *field(int k) const { return window->RichTextBox1[static_cast<size_t>(k)]; }
-    // Clicks into a field, selects what it holds and types over it.
+    // Clicks into a field, selects what it holds and types over it. Each
+    // step waits for what it leads to: the keys go out only once the
+    // field has the keyboard focus, and the text only once all of the
+    // old text is selected.
     void retype(int k, const QString &text)
     {
         QVERIFY(click(field(k)));
-        QTRY_VERIFY(field(k)->hasFocus());
+        QVERIFY(waitForKeyboardFocus(field(k)));
         QVERIFY(key(QStringLiteral("ctrl+a")));
+        QTRY_COMPARE(field(k)->selectedText(), field(k)->text());
         QVERIFY(type(text));
         QTRY_COMPARE(field(k)->text(), text);
     }
@@ -175,7 +179,7 @@ void tst_SystemDesktop::tabIntoWeekdayList_loadsNothing()
     d.window->setupmuiscpath->trigger();
     QTRY_VERIFY(d.window->Command4->isVisible());
     d.window->Command4->setFocus();
-    QTRY_VERIFY(d.window->Command4->hasFocus());
+    QVERIFY(waitForKeyboardFocus(d.window->Command4));
     QVERIFY(key(QStringLiteral("Tab")));
     QTRY_VERIFY(d.window->List1->hasFocus());
     QTest::qWait(200);

@@ -28,6 +28,9 @@ packages=(
   xdotool
   # test media and measurements
   sox libsox-fmt-mp3 lame
+  # the README's recipe for a zip made on a Chinese Windows, and the test
+  # that makes such a zip
+  libarchive-tools python3
   # install checks and packaging; lintian checks the .deb as Debian would
   desktop-file-utils dpkg-dev fakeroot lintian
 )

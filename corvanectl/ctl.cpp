@@ -2,6 +2,7 @@
 
 #include "autostart.h"
 #include "clocksync.h"
+#include "datafolder.h"
 #include "fieldfile.h"
 #include "fieldstore.h"
 #include "filewriter.h"
@@ -37,7 +38,8 @@ const char *const MainHelp =
     "\n"
     "Options:\n"
     "  --dir DIR   the data folder, the one corvane runs in (default: the\n"
-    "              current folder)\n"
+    "              launcher's, $CORVANE_DATA_DIR, else ~/Corvane); commands\n"
+    "              that write name it on standard error\n"
     "  --help      this text; COMMAND --help shows the help of one command\n"
     "\n"
     "Commands:\n"
@@ -279,8 +281,18 @@ bool existingDir(const QString &dir, Console &c)
 {
     if (QFileInfo(dir).isDir())
         return true;
-    fail(c, QStringLiteral("the data folder %1 does not exist").arg(dir));
+    fail(c, QStringLiteral("the data folder %1 does not exist; give another with --dir DIR").arg(dir));
     return false;
+}
+
+// A command that writes into the data folder without --dir names the
+// folder it chose, so the administrator sees which corvane will read it.
+void sayDataFolder(const DataFolder &folder, const QString &command, Console &c)
+{
+    const bool writes = command == QLatin1String("import") || command == QLatin1String("copy-day")
+        || command == QLatin1String("password");
+    if (writes && !folder.fromOption)
+        c.err << "corvanectl: data folder " << QDir::toNativeSeparators(folder.path) << '\n';
 }
 
 } // namespace
@@ -579,7 +591,9 @@ int run(const QStringList &arguments, Console &c)
     }
 
     // The rest work on the data folder.
-    const QString dir = QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(a.dir.isEmpty() ? QStringLiteral(".") : a.dir));
+    const DataFolder folder = DataFolder::resolve(a.dir);
+    const QString dir = folder.path;
+    sayDataFolder(folder, command, c);
     QList<int> days;
     if (a.dayGiven && !parseDays({a.day}, days, c, command))
         return Usage;

@@ -60,7 +60,8 @@ MediaCheck::MediaCheck(const QString &dataFolder, const QStringList &soundfontFo
 {
 }
 
-QStringList MediaCheck::checkItem(const QString &context, const QString &text, int fieldIndex)
+QStringList MediaCheck::checkItem(const QString &context, const QString &text, int fieldIndex,
+                                  QStringList &playlistFindings)
 {
     QString playlist;
     const QString what = QStringLiteral("the file %1 (field %2)").arg(quoted(text)).arg(fieldIndex);
@@ -70,7 +71,7 @@ QStringList MediaCheck::checkItem(const QString &context, const QString &text, i
         findings << context + QStringLiteral(": ") + what + u' ' + problem;
     if (!playlist.isEmpty() && !m_playlistsSeen.contains(playlist)) {
         m_playlistsSeen.insert(playlist);
-        findings << checkPlaylist(playlist);
+        playlistFindings << checkPlaylist(playlist);
     }
     return findings;
 }

@@ -75,6 +75,10 @@ private slots:
     void check_findsEachKindOfProblem_data();
     void check_findsEachKindOfProblem();
     void check_cleanFolderPasses();
+    void check_groupsAFindingRepeatedOverWeekdays_data();
+    void check_groupsAFindingRepeatedOverWeekdays();
+    void check_recordingFolderOfPathDat_data();
+    void check_recordingFolderOfPathDat();
     void show_printsTimesAndPaths();
     void parseWeekday_acceptsNumbersAndNames_data();
     void parseWeekday_acceptsNumbersAndNames();
@@ -84,6 +88,8 @@ private slots:
     void check_reportsUnusablePasswordFile_data();
     void check_reportsUnusablePasswordFile();
     void autostart_onStatusOffRoundTrip();
+    void dataFolder_withoutDirIsTheLaunchers_data();
+    void dataFolder_withoutDirIsTheLaunchers();
     void autostart_defaultsToHomeConfigAndHonoursDir();
     void help_forTheToolAndEachCommand_data();
     void help_forTheToolAndEachCommand();
@@ -381,6 +387,87 @@ void TestCorvanectl::check_cleanFolderPasses()
     QCOMPARE(runCtl(dirArgs(dir.path(), {QStringLiteral("check"), QStringLiteral("--day"), QStringLiteral("sat")})).exitCode, 0);
 }
 
+void TestCorvanectl::check_groupsAFindingRepeatedOverWeekdays_data()
+{
+    QTest::addColumn<QList<int>>("days"); // the weekdays holding the same two faults
+    QTest::addColumn<QString>("label");   // how the line names them
+    QTest::newRow("one day") << QList<int>{3} << QStringLiteral("星期二 (3)");
+    QTest::newRow("two days apart") << QList<int>{1, 7} << QStringLiteral("星期日, 星期六 (1, 7)");
+    QTest::newRow("Monday to Friday") << QList<int>{2, 3, 4, 5, 6} << QStringLiteral("星期一-星期五 (2-6)");
+    QTest::newRow("a span and a day") << QList<int>{1, 3, 4, 5} << QStringLiteral("星期日, 星期二-星期四 (1, 3-5)");
+    QTest::newRow("every day") << QList<int>{1, 2, 3, 4, 5, 6, 7} << QStringLiteral("every day");
+}
+
+void TestCorvanectl::check_groupsAFindingRepeatedOverWeekdays()
+{
+    // The same week copied to several days repeats its faults on each: one
+    // line a fault, naming the days, not one line a fault and a day.
+    QFETCH(QList<int>, days);
+    QFETCH(QString, label);
+    QTemporaryDir dir;
+    addBugleFiles(dir.path());
+    for (int day : days) {
+        writeField(dir.path(), day, 0, QStringLiteral("6:30:00"));
+        writeField(dir.path(), day, 35, QStringLiteral("07:00:00"));
+        writeField(dir.path(), day, 45, QStringLiteral("D:\\音乐\\国歌.mp3"));
+    }
+    // A fault of one day only stays a line of its own.
+    writeField(dir.path(), days.first(), 40, QStringLiteral("12:00"));
+
+    const Result r = runProgram(dirArgs(dir.path(), {QStringLiteral("check")}));
+    QCOMPARE(r.exitCode, 1);
+    const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], label + QStringLiteral(" field 0 起床号 时间1: \"6:30:00\" is not a time hh:mm:ss (such as 06:30:00), so it never sounds"));
+    QVERIFY2(lines[1].startsWith(label + QStringLiteral(" field 35 音乐一 时间 at 07:00:00: the file \"D:\\音乐\\国歌.mp3\" (field 45) does not exist")),
+             qPrintable(lines[1]));
+    QVERIFY2(lines[2].startsWith(ctl::weekdayCaption(days.first()) + QStringLiteral(" (%1) field 40 新闻一 时间: \"12:00\"").arg(days.first())),
+             qPrintable(lines[2]));
+    QCOMPARE(lines[3], QStringLiteral("3 problem(s) found"));
+}
+
+void TestCorvanectl::check_recordingFolderOfPathDat_data()
+{
+    QTest::addColumn<QString>("pathDat");   // "-": no path.dat
+    QTest::addColumn<QString>("finding");   // part of the one finding; empty: none
+    QTest::newRow("no path.dat") << QStringLiteral("-") << QString();
+    QTest::newRow("a folder of this PC") << QStringLiteral("@DIR@/录音") << QString();
+    QTest::newRow("a relative folder, from the data folder") << QStringLiteral("录音") << QString();
+    QTest::newRow("a Windows drive path")
+        << QStringLiteral("D:\\录音")
+        << QStringLiteral("names \"D:\\录音\", a folder of the old Windows PC, which this PC does not have; type a folder "
+                          "of this PC (such as @DIR@/录音) in the path field of the recorder window");
+    QTest::newRow("a Windows drive path in lower case, with slashes")
+        << QStringLiteral("e:/广播") << QStringLiteral("a folder of the old Windows PC");
+    QTest::newRow("a network path") << QStringLiteral("\\\\server\\录音") << QStringLiteral("a folder of the old Windows PC");
+    QTest::newRow("a folder that is not there") << QStringLiteral("@DIR@/没有") << QStringLiteral("which does not exist");
+    QTest::newRow("a file, not a folder") << QStringLiteral("@DIR@/起床号.mp3") << QStringLiteral("which is not a folder");
+    QTest::newRow("empty") << QString() << QStringLiteral("names no folder");
+}
+
+void TestCorvanectl::check_recordingFolderOfPathDat()
+{
+    QFETCH(QString, pathDat);
+    QFETCH(QString, finding);
+    QTemporaryDir dir;
+    addBugleFiles(dir.path());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("录音")));
+    if (pathDat != QLatin1String("-"))
+        QVERIFY(FieldFile::save(dir.filePath(QStringLiteral("path.dat")), QString(pathDat).replace(QStringLiteral("@DIR@"), dir.path())));
+    finding.replace(QStringLiteral("@DIR@"), dir.path());
+
+    const Result r = runProgram(dirArgs(dir.path(), {QStringLiteral("check")}));
+    if (finding.isEmpty()) {
+        QCOMPARE(r.out, QStringLiteral("no problems found\n"));
+        QCOMPARE(r.exitCode, 0);
+        return;
+    }
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.out.startsWith(QStringLiteral("recording folder: %1/path.dat ").arg(dir.path())), qPrintable(r.out));
+    QVERIFY2(r.out.contains(finding), qPrintable(r.out));
+    QVERIFY2(r.out.endsWith(QStringLiteral("\n1 problem(s) found\n")), qPrintable(r.out));
+}
+
 void TestCorvanectl::show_printsTimesAndPaths()
 {
     QTemporaryDir dir;
@@ -535,7 +622,7 @@ void TestCorvanectl::check_reportsUnusablePasswordFile()
 void TestCorvanectl::autostart_onStatusOffRoundTrip()
 {
     QTemporaryDir config;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = programEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     const QString entry = config.filePath(QStringLiteral("autostart/corvane.desktop"));
 
@@ -576,10 +663,62 @@ void TestCorvanectl::autostart_onStatusOffRoundTrip()
     QVERIFY2(r.out.startsWith(QStringLiteral("autostart is off")), qPrintable(r.out));
 }
 
+void TestCorvanectl::dataFolder_withoutDirIsTheLaunchers_data()
+{
+    QTest::addColumn<QString>("environmentFolder"); // CORVANE_DATA_DIR below the home; "-": unset
+    QTest::addColumn<bool>("withDir");              // --dir other, which wins
+    QTest::addColumn<QString>("expected");          // the folder written, below the home
+    QTest::newRow("no variable: ~/Corvane") << QStringLiteral("-") << false << QStringLiteral("Corvane");
+    QTest::newRow("empty variable: ~/Corvane") << QString() << false << QStringLiteral("Corvane");
+    QTest::newRow("CORVANE_DATA_DIR") << QStringLiteral("srv/号") << false << QStringLiteral("srv/号");
+    QTest::newRow("--dir over CORVANE_DATA_DIR") << QStringLiteral("srv/号") << true << QStringLiteral("other");
+}
+
+void TestCorvanectl::dataFolder_withoutDirIsTheLaunchers()
+{
+    // Run from the home folder, as "cd ~; corvanectl password" does: the
+    // files must land where corvane-launcher starts corvane, never in the
+    // current folder.
+    QFETCH(QString, environmentFolder);
+    QFETCH(bool, withDir);
+    QFETCH(QString, expected);
+    QTemporaryDir home;
+    for (const QString &folder : {QStringLiteral("Corvane"), QStringLiteral("srv/号"), QStringLiteral("other")})
+        QVERIFY(QDir().mkpath(home.filePath(folder)));
+    QProcessEnvironment env = programEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    if (environmentFolder != QLatin1String("-"))
+        env.insert(QStringLiteral("CORVANE_DATA_DIR"), environmentFolder.isEmpty() ? QString() : home.filePath(environmentFolder));
+    QStringList args{QStringLiteral("password"), QStringLiteral("--stdin")};
+    if (withDir)
+        args = dirArgs(QStringLiteral("other"), args);
+
+    const Result r = runProgram(args, "口令\n", env, home.path());
+    QCOMPARE(r.exitCode, 0);
+    const QString folder = home.filePath(expected);
+    QVERIFY2(QFileInfo(ScheduleFiles(folder).passwordPath()).isFile(), qPrintable(r.out + r.err));
+    QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("setup"))));
+    QVERIFY2(r.out.contains(ScheduleFiles(folder).passwordPath()), qPrintable(r.out));
+    // It names the folder it chose; one given with --dir needs no word.
+    QCOMPARE(r.err, withDir ? QString() : QStringLiteral("corvanectl: data folder %1\n").arg(folder));
+
+    // Reading commands take the same folder.
+    const Result check = runProgram(withDir ? dirArgs(QStringLiteral("other"), {QStringLiteral("check")}) : QStringList{QStringLiteral("check")},
+                                    {}, env, home.path());
+    QVERIFY2(check.out.contains(QStringLiteral("missing from %1").arg(folder)), qPrintable(check.out));
+
+    // A folder that is not there is said so, and nothing is made.
+    QVERIFY(QDir(folder).removeRecursively());
+    const Result missing = runProgram(args, "口令\n", env, home.path());
+    QCOMPARE(missing.exitCode, 1);
+    QVERIFY2(missing.err.contains(QStringLiteral("the data folder %1 does not exist").arg(folder)), qPrintable(missing.err));
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
 void TestCorvanectl::autostart_defaultsToHomeConfigAndHonoursDir()
 {
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = programEnvironment();
     env.remove(QStringLiteral("XDG_CONFIG_HOME"));
     env.insert(QStringLiteral("HOME"), home.path());
     // A folder whose name needs quoting in an Exec line.

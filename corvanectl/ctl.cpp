@@ -13,6 +13,7 @@
 #include "scheduletable.h"
 #include "scheduletsv.h"
 #include "weekdays.h"
+#include "weekview.h"
 
 #include "clocktext.h"
 
@@ -44,6 +45,7 @@ const char *const MainHelp =
     "\n"
     "Commands:\n"
     "  show [--day D]             the schedule of one weekday (default today)\n"
+    "  show --week                the seven weekdays side by side\n"
     "  export [--day D]           all weekdays (or one) as TSV on standard output\n"
     "  import FILE|-              write the rows of a TSV file (- = standard input)\n"
     "  copy-day FROM TO...        copy all 55 fields of one weekday to others\n"
@@ -67,10 +69,13 @@ struct CommandHelp
 const CommandHelp CommandHelps[] = {
     {"show",
      "Usage: corvanectl [--dir DIR] show [--day D]\n"
+     "       corvanectl [--dir DIR] show --week\n"
      "\n"
      "Prints the schedule of weekday D (default today): each bugle call with its\n"
      "five times, each music and news item with its time and file. Fields whose\n"
-     "file is missing show \"未设定\", as corvane shows them.\n"},
+     "file is missing show \"未设定\", as corvane shows them.\n"
+     "--week prints the seven weekdays side by side, Sunday first, one row a\n"
+     "field, so that a week can be read at a glance.\n"},
     {"export",
      "Usage: corvanectl [--dir DIR] export [--day D]\n"
      "\n"
@@ -201,6 +206,7 @@ struct Arguments
     QString date;
     QString days;
     bool stdinFlag = false;
+    bool week = false; // show --week
     bool help = false;
     QStringList positional;
     QString error;
@@ -245,6 +251,8 @@ Arguments parseArguments(const QStringList &args)
             continue;
         if (arg == QLatin1String("--stdin")) {
             a.stdinFlag = true;
+        } else if (arg == QLatin1String("--week")) {
+            a.week = true;
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             a.help = true;
         } else {
@@ -567,6 +575,10 @@ int run(const QStringList &arguments, Console &c)
         || command == QLatin1String("check");
     if (a.dayGiven && !takesDay)
         return usageError(c, QStringLiteral("%1 takes no --day").arg(command), command);
+    if (a.week && command != QLatin1String("show"))
+        return usageError(c, QStringLiteral("%1 takes no --week").arg(command), command);
+    if (a.week && a.dayGiven)
+        return usageError(c, QStringLiteral("show takes --day or --week, not both"), command);
     if (a.stdinFlag && command != QLatin1String("password"))
         return usageError(c, QStringLiteral("%1 takes no --stdin").arg(command), command);
     if ((!a.date.isNull() || !a.days.isNull()) && command != QLatin1String("log"))
@@ -603,6 +615,8 @@ int run(const QStringList &arguments, Console &c)
             return usageError(c, QStringLiteral("%1 takes no arguments besides --day").arg(command), command);
         if (!existingDir(dir, c))
             return Failed;
+        if (command == QLatin1String("show") && a.week)
+            return showWeek(dir, c);
         if (command == QLatin1String("show"))
             return show(dir, days.isEmpty() ? weekdayNumber(QDate::currentDate()) : days[0], c);
         if (days.isEmpty())

@@ -7,6 +7,7 @@
 #include "schedulefiles.h"
 #include "scheduletable.h"
 #include "scheduletsv.h"
+#include "textwidth.h"
 #include "weekdays.h"
 
 #include <QFileInfo>
@@ -80,6 +81,7 @@ private slots:
     void check_recordingFolderOfPathDat_data();
     void check_recordingFolderOfPathDat();
     void show_printsTimesAndPaths();
+    void showWeek_putsTheDaysSideBySideAligned();
     void parseWeekday_acceptsNumbersAndNames_data();
     void parseWeekday_acceptsNumbersAndNames();
     void fieldfile_writeThenReadThroughTheProgram();
@@ -482,6 +484,51 @@ void TestCorvanectl::show_printsTimesAndPaths()
     QVERIFY2(r.out.contains(QStringLiteral("新闻五  未设定  未设定\n")), qPrintable(r.out));
 }
 
+void TestCorvanectl::showWeek_putsTheDaysSideBySideAligned()
+{
+    QTemporaryDir dir;
+    writeField(dir.path(), 1, 0, QStringLiteral("07:30:00"));            // Sunday's 起床号
+    writeField(dir.path(), 2, 0, QStringLiteral("06:30:00"));            // Monday's
+    writeField(dir.path(), 2, 35, QStringLiteral("07:00:00"));
+    writeField(dir.path(), 2, 45, QStringLiteral("D:\\音乐\\军歌联唱.mp3")); // wide characters
+    writeField(dir.path(), 7, 45, QStringLiteral("a.mp3"));
+    writeField(dir.path(), 4, 54, QStringLiteral("line one\r\nline two"));
+    const Result r = runProgram(dirArgs(dir.path(), {QStringLiteral("show"), QStringLiteral("--week")}));
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    const QStringList lines = r.out.split(u'\n');
+    QCOMPARE(lines[0], dir.path());
+    // The header, then 35 bugle times, a blank, 10 music rows, a blank, 10
+    // news rows, and the final newline.
+    QCOMPARE(lines.size(), 1 + 1 + 35 + 1 + 10 + 1 + 10 + 1);
+    QVERIFY(lines.last().isEmpty());
+    QVERIFY(lines[37].isEmpty() && lines[48].isEmpty());
+
+    const QString header = lines[1];
+    QVERIFY2(header.trimmed().startsWith(QStringLiteral("星期日")), qPrintable(header));
+    // Each weekday's column starts where its caption starts in the header,
+    // counted in terminal columns: Chinese takes two.
+    auto columnOf = [](const QString &line, const QString &text) {
+        const qsizetype at = line.indexOf(text);
+        return at < 0 ? -1 : ctl::displayWidth(line.left(at));
+    };
+    const QString wake = lines[2];
+    QVERIFY2(wake.startsWith(QStringLiteral("起床号 时间1 ")), qPrintable(wake));
+    QCOMPARE(columnOf(wake, QStringLiteral("07:30:00")), columnOf(header, QStringLiteral("星期日")));
+    QCOMPARE(columnOf(wake, QStringLiteral("06:30:00")), columnOf(header, QStringLiteral("星期一")));
+    QCOMPARE(wake.count(QStringLiteral("未设定")), 5);
+    const QString music = lines[39]; // 音乐一 文件, after 音乐一 时间
+    QVERIFY2(music.startsWith(QStringLiteral("音乐一 文件")), qPrintable(music));
+    QCOMPARE(columnOf(lines[38], QStringLiteral("07:00:00")), columnOf(header, QStringLiteral("星期一")));
+    QCOMPARE(columnOf(music, QStringLiteral("D:\\音乐\\军歌联唱.mp3")), columnOf(header, QStringLiteral("星期一")));
+    QCOMPARE(columnOf(music, QStringLiteral("a.mp3")), columnOf(header, QStringLiteral("星期六")));
+    // A field with a line break stays on its row.
+    QVERIFY2(lines[58].startsWith(QStringLiteral("新闻五 文件")) && lines[58].contains(QStringLiteral("line one line two")),
+             qPrintable(lines[58]));
+    for (const QString &line : lines)
+        QVERIFY2(!line.endsWith(u' '), qPrintable(line));
+}
+
 void TestCorvanectl::parseWeekday_acceptsNumbersAndNames_data()
 {
     QTest::addColumn<QString>("text");
@@ -779,7 +826,9 @@ void TestCorvanectl::commandLineErrors_exitTwo_data()
     QTest::addColumn<QStringList>("args");
     QTest::newRow("no command") << QStringList{};
     QTest::newRow("unknown command") << QStringList{QStringLiteral("play")};
-    QTest::newRow("unknown option") << QStringList{QStringLiteral("show"), QStringLiteral("--week")};
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("show"), QStringLiteral("--month")};
+    QTest::newRow("--week with --day") << QStringList{QStringLiteral("show"), QStringLiteral("--week"), QStringLiteral("--day"), QStringLiteral("mon")};
+    QTest::newRow("--week on another command") << QStringList{QStringLiteral("check"), QStringLiteral("--week")};
     QTest::newRow("unknown day") << QStringList{QStringLiteral("show"), QStringLiteral("--day"), QStringLiteral("8")};
     QTest::newRow("--day without value") << QStringList{QStringLiteral("export"), QStringLiteral("--day")};
     QTest::newRow("--day where none applies") << QStringList{QStringLiteral("copy-day"), QStringLiteral("--day"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};

@@ -56,8 +56,7 @@ int main(int argc, char **argv)
             reason = file->errorString();
         if (reason.size() > 1 && reason.at(0).isUpper() && reason.at(1).isLower())
             reason[0] = reason.at(0).toLower();
-        err << "corvanectl: " << corvane::ctl::Tr::tr("cannot write to standard output")
-            << (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) << '\n';
+        err << "corvanectl: " << corvane::ctl::outputFailureText(reason) << '\n';
         rc = corvane::ctl::Failed;
     }
     err.flush();

@@ -93,6 +93,8 @@ private slots:
     void dataFolder_withoutDirIsTheLaunchers_data();
     void dataFolder_withoutDirIsTheLaunchers();
     void autostart_defaultsToHomeConfigAndHonoursDir();
+    void language_followsTheLocale_data();
+    void language_followsTheLocale();
     void help_forTheToolAndEachCommand_data();
     void help_forTheToolAndEachCommand();
     void commandLineErrors_exitTwo_data();
@@ -794,6 +796,69 @@ void TestCorvanectl::autostart_defaultsToHomeConfigAndHonoursDir()
     file.write("Hidden=true\n");
     file.close();
     QCOMPARE(ctl::Autostart::isOn(home.filePath(QStringLiteral(".config"))), false);
+}
+
+void TestCorvanectl::language_followsTheLocale_data()
+{
+    // The locale's variables, "NAME=value" (an empty value unsets it), and
+    // whether corvanectl then speaks Chinese.
+    QTest::addColumn<QStringList>("locale");
+    QTest::addColumn<bool>("chinese");
+    QTest::newRow("LANG zh_CN") << QStringList{"LANG=zh_CN.UTF-8"} << true;
+    QTest::newRow("LANG zh_TW") << QStringList{"LANG=zh_TW.UTF-8"} << true;
+    QTest::newRow("LC_MESSAGES zh_CN over LANG en_US") << QStringList{"LANG=en_US.UTF-8", "LC_MESSAGES=zh_CN.UTF-8"} << true;
+    QTest::newRow("LC_ALL zh_CN over LC_MESSAGES C") << QStringList{"LC_ALL=zh_CN.UTF-8", "LC_MESSAGES=C"} << true;
+    QTest::newRow("LANG en_US") << QStringList{"LANG=en_US.UTF-8"} << false;
+    QTest::newRow("LC_ALL C over LANG zh_CN") << QStringList{"LANG=zh_CN.UTF-8", "LC_ALL=C"} << false;
+    QTest::newRow("no locale at all (C, not UTF-8)") << QStringList{} << false;
+}
+
+void TestCorvanectl::language_followsTheLocale()
+{
+    QFETCH(QStringList, locale);
+    QFETCH(bool, chinese);
+    QProcessEnvironment env = programEnvironment();
+    for (const char *name : {"LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        env.remove(QString::fromLatin1(name));
+    for (const QString &variable : std::as_const(locale))
+        env.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+
+    // The help.
+    const Result help = runProgram({QStringLiteral("--help")}, {}, env);
+    QCOMPARE(help.exitCode, 0);
+    QCOMPARE(help.err, QString());
+    QVERIFY2(help.out.startsWith(chinese ? QStringLiteral("用法：corvanectl [--dir DIR] COMMAND") : QStringLiteral("Usage: corvanectl [--dir DIR] COMMAND")),
+             qPrintable(help.out));
+    const Result checkHelp = runProgram({QStringLiteral("check"), QStringLiteral("--help")}, {}, env);
+    QVERIFY2(checkHelp.out.contains(chinese ? QStringLiteral("列出所有星期") : QStringLiteral("Lists what will never sound")),
+             qPrintable(checkHelp.out));
+
+    // The check report: its words translated, the data as it is.
+    QTemporaryDir dir;
+    addBugleFiles(dir.path());
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("熄灯号.mp3"))));
+    for (int day = 1; day <= 7; ++day)
+        writeField(dir.path(), day, 0, QStringLiteral("6:30:00"));
+    const Result check = runProgram(dirArgs(dir.path(), {QStringLiteral("check")}), {}, env);
+    QCOMPARE(check.exitCode, 1);
+    const QStringList expected = chinese
+        ? QStringList{QStringLiteral("文件夹：%1 里缺少号音文件“熄灯号.mp3”").arg(dir.path()),
+                      QStringLiteral("每天 字段 0 起床号 时间1：\"6:30:00\" 不是 hh:mm:ss 格式的时间（如 06:30:00），永远不会放号"),
+                      QStringLiteral("发现 2 个问题"), QString()}
+        : QStringList{QStringLiteral("folder: the bugle-call file \"熄灯号.mp3\" is missing from %1").arg(dir.path()),
+                      QStringLiteral("every day field 0 起床号 时间1: \"6:30:00\" is not a time hh:mm:ss (such as 06:30:00), so it never sounds"),
+                      QStringLiteral("2 problem(s) found"), QString()};
+    QCOMPARE(check.out.split(u'\n'), expected);
+
+    // A message, and the words of the week view (the weekday captions are
+    // the data's own and stay).
+    const Result wrong = runProgram(dirArgs(dir.path(), {QStringLiteral("show"), QStringLiteral("--day"), QStringLiteral("9")}), {}, env);
+    QCOMPARE(wrong.exitCode, 2);
+    QCOMPARE(wrong.err, chinese ? QStringLiteral("corvanectl: 未知的星期“9”\n请看 corvanectl show --help。\n")
+                                : QStringLiteral("corvanectl: unknown weekday \"9\"\nTry corvanectl show --help.\n"));
+    const Result written = runProgram(dirArgs(dir.path(), {QStringLiteral("password"), QStringLiteral("--stdin")}), "口令\n", env);
+    QCOMPARE(written.exitCode, 0);
+    QVERIFY2(written.out.startsWith(chinese ? QStringLiteral("口令已设置：") : QStringLiteral("password set: ")), qPrintable(written.out));
 }
 
 void TestCorvanectl::help_forTheToolAndEachCommand_data()

@@ -412,7 +412,9 @@ int importTsv(const QString &dir, QIODevice &input, const QString &inputName, Co
     }
     if (const WriteResult written = writeFields(ScheduleFiles(dir), rows); !written)
         return failWrite(c, written);
-    c.out << Tr::tr("imported %1 field(s) into %2").arg(rows.size()).arg(QDir::toNativeSeparators(ScheduleFiles(dir).setupDir()))
+    c.out << Tr::tr("imported %1 field(s) into %2")
+                 .arg(rows.size())
+                 .arg(QDir::toNativeSeparators(ScheduleFiles(dir).setupDir()))
           << '\n';
     return Ok;
 }
@@ -631,7 +633,8 @@ int run(const QStringList &arguments, Console &c)
     if (command == QLatin1String("autostart")) {
         if (!expectArgs(1, 1))
             return usageError(c, Tr::tr("autostart takes on, off or status"), command);
-        const QString dataDir = a.dir.isEmpty() ? QString() : QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(a.dir));
+        // Without --dir the entry names no folder: the launcher decides at login.
+        const QString dataDir = a.dir.isEmpty() ? QString() : DataFolder::resolve(a.dir).path;
         return autostart(args[0], Autostart::configHome(), dataDir, c);
     }
 

@@ -133,7 +133,7 @@ QString MediaCheck::missingAdvice(const QString &text, const QString &location, 
     if (!drive.isNull()) {
         const QString driveFolder = QDir(m_data).filePath(QString(drive));
         return Tr::tr(": it is looked for as %1 (letter case ignored); copy it there from the old PC, "
-                              "or copy the old PC's %2: drive folders into %3 (or link %3 to where they are)")
+                      "or copy the old PC's %2: drive folders into %3 (or link %3 to where they are)")
             .arg(location, QString(drive), driveFolder);
     }
     if (!QDir::isAbsolutePath(QString(text).replace(u'\\', u'/')))
@@ -159,15 +159,15 @@ QString MediaCheck::networkAdvice(const QString &text) const
     }
     const QString mountPoint = QStringLiteral("/mnt/") + (shareName.isEmpty() ? QStringLiteral("share") : shareName);
     return Tr::tr("is on the network share %1, which corvane does not open: mount the share "
-                          "(e.g. mount -t cifs %1 %2), link it as a drive folder (ln -s %2 %3) "
-                          "and write the path as %4:\\%5")
+                  "(e.g. mount -t cifs %1 %2), link it as a drive folder (ln -s %2 %3) "
+                  "and write the path as %4:\\%5")
         .arg(share, mountPoint, QDir(m_data).filePath(QString(letter)), QString(letter), rest);
 }
 
 QString MediaCheck::soundfontAdvice() const
 {
     return Tr::tr("is MIDI, which sounds only with a soundfont, and none is installed (looked in %1): "
-                          "install the package timgm6mb-soundfont")
+                  "install the package timgm6mb-soundfont")
         .arg(m_soundfontFolders.join(QStringLiteral(", ")));
 }
 

@@ -309,13 +309,11 @@ bool existingDir(const QString &dir, Console &c)
     return false;
 }
 
-// A command that writes into the data folder without --dir names the
+// A command about to write into the data folder without --dir names the
 // folder it chose, so the administrator sees which corvane will read it.
-void sayDataFolder(const DataFolder &folder, const QString &command, Console &c)
+void sayDataFolder(const DataFolder &folder, Console &c)
 {
-    const bool writes = command == QLatin1String("import") || command == QLatin1String("copy-day")
-        || command == QLatin1String("password");
-    if (writes && !folder.fromOption)
+    if (!folder.fromOption)
         c.err << "corvanectl: " << Tr::tr("data folder %1").arg(QDir::toNativeSeparators(folder.path)) << '\n';
 }
 
@@ -641,7 +639,6 @@ int run(const QStringList &arguments, Console &c)
     // The rest work on the data folder.
     const DataFolder folder = DataFolder::resolve(a.dir);
     const QString dir = folder.path;
-    sayDataFolder(folder, command, c);
     QList<int> days;
     if (a.dayGiven && !parseDays({a.day}, days, c, command))
         return Usage;
@@ -686,6 +683,7 @@ int run(const QStringList &arguments, Console &c)
             return usageError(c, Tr::tr("import takes one FILE, or - for standard input"), command);
         if (!existingDir(dir, c))
             return Failed;
+        sayDataFolder(folder, c);
         if (args[0] == QLatin1String("-")) {
             if (!c.in)
                 return fail(c, Tr::tr("no standard input"));
@@ -705,6 +703,7 @@ int run(const QStringList &arguments, Console &c)
             return Usage;
         if (!existingDir(dir, c))
             return Failed;
+        sayDataFolder(folder, c);
         return copyDay(dir, from[0], to, c);
     }
     if (command == QLatin1String("password")) {
@@ -712,6 +711,7 @@ int run(const QStringList &arguments, Console &c)
             return usageError(c, Tr::tr("password takes no arguments; it asks, or reads --stdin"), command);
         if (!existingDir(dir, c))
             return Failed;
+        sayDataFolder(folder, c);
         if (a.stdinFlag) {
             const std::optional<QString> line = readPasswordLine(c);
             if (!line)

@@ -69,7 +69,7 @@ QStringList MediaCheck::checkItem(const QString &context, const QString &text, i
     const QString problem = problemWith(text, m_data, false, &playlist);
     QStringList findings;
     if (!problem.isEmpty())
-        findings << context + QStringLiteral(": ") + what + u' ' + problem;
+        findings << Tr::tr("%1: %2 %3").arg(context, what, problem);
     if (!playlist.isEmpty() && !m_playlistsSeen.contains(playlist)) {
         m_playlistsSeen.insert(playlist);
         playlistFindings << checkPlaylist(playlist);

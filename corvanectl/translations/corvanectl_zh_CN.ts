@@ -29,7 +29,7 @@
     </message>
     <message>
         <source>%1 at %2</source>
-        <translation>%1 在 %2</translation>
+        <translation>%1（%2）</translation>
     </message>
     <message>
         <source>%1: %2 items are set for the same second (%3); only &quot;%4&quot; is heard</source>
@@ -696,7 +696,7 @@ FILE 相对于当前文件夹，而不是 --dir。
     </message>
     <message>
         <source>%1 line %2: %3 %4</source>
-        <translation>%1 第 %2 行：%3 %4</translation>
+        <translation>%1 第 %2 行：%3%4</translation>
     </message>
     <message>
         <source>: it is looked for as %1 (letter case ignored); copy it there from the old PC, or copy the old PC&apos;s %2: drive folders into %3 (or link %3 to where they are)</source>
@@ -749,6 +749,10 @@ FILE 相对于当前文件夹，而不是 --dir。
     <message>
         <source>cannot write to standard output: %1</source>
         <translation>无法写入标准输出：%1</translation>
+    </message>
+    <message>
+        <source>%1: %2 %3</source>
+        <translation>%1：%2%3</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include "autostart.h"
 #include "clocksync.h"
+#include "datafolder.h"
 #include "fieldfile.h"
 #include "fieldstore.h"
 #include "filewriter.h"
@@ -11,7 +12,9 @@
 #include "schedulefiles.h"
 #include "scheduletable.h"
 #include "scheduletsv.h"
+#include "translation.h"
 #include "weekdays.h"
+#include "weekview.h"
 
 #include "clocktext.h"
 
@@ -28,7 +31,8 @@ namespace corvane::ctl {
 
 namespace {
 
-const char *const MainHelp =
+const char *const MainHelp = QT_TRANSLATE_NOOP(
+    "corvanectl",
     "Usage: corvanectl [--dir DIR] COMMAND [ARGS...]\n"
     "\n"
     "Looks after corvane's data folder: the schedule files in DIR/setup, the\n"
@@ -37,11 +41,13 @@ const char *const MainHelp =
     "\n"
     "Options:\n"
     "  --dir DIR   the data folder, the one corvane runs in (default: the\n"
-    "              current folder)\n"
+    "              launcher's, $CORVANE_DATA_DIR, else ~/Corvane); commands\n"
+    "              that write name it on standard error\n"
     "  --help      this text; COMMAND --help shows the help of one command\n"
     "\n"
     "Commands:\n"
     "  show [--day D]             the schedule of one weekday (default today)\n"
+    "  show --week                the seven weekdays side by side\n"
     "  export [--day D]           all weekdays (or one) as TSV on standard output\n"
     "  import FILE|-              write the rows of a TSV file (- = standard input)\n"
     "  copy-day FROM TO...        copy all 55 fields of one weekday to others\n"
@@ -54,7 +60,7 @@ const char *const MainHelp =
     "\n"
     "Days: 1..7 (Sunday = 1), sun/sunday, mon/monday, ..., 星期日 (星期天),\n"
     "星期一 ... 星期六, 周一 ... 周日, or today.\n"
-    "Exit status: 0 done, 1 failed (check: problems found), 2 wrong command line.\n";
+    "Exit status: 0 done, 1 failed (check: problems found), 2 wrong command line.\n");
 
 struct CommandHelp
 {
@@ -64,12 +70,17 @@ struct CommandHelp
 
 const CommandHelp CommandHelps[] = {
     {"show",
+     QT_TRANSLATE_NOOP("corvanectl",
      "Usage: corvanectl [--dir DIR] show [--day D]\n"
+     "       corvanectl [--dir DIR] show --week\n"
      "\n"
      "Prints the schedule of weekday D (default today): each bugle call with its\n"
      "five times, each music and news item with its time and file. Fields whose\n"
-     "file is missing show \"未设定\", as corvane shows them.\n"},
+     "file is missing show \"未设定\", as corvane shows them.\n"
+     "--week prints the seven weekdays side by side, Sunday first, one row a\n"
+     "field, so that a week can be read at a glance.\n")},
     {"export",
+     QT_TRANSLATE_NOOP("corvanectl",
      "Usage: corvanectl [--dir DIR] export [--day D]\n"
      "\n"
      "Writes all weekdays (or weekday D) to standard output as UTF-8 TSV, one\n"
@@ -78,8 +89,9 @@ const CommandHelp CommandHelps[] = {
      "weekday 1..7 (Sunday = 1), index 0..54, role a caption such as\n"
      "\"起床号 时间1\", \"音乐一 时间\" or \"新闻五 文件\", text the rest of the line.\n"
      "A field that cannot be read is left out and reported (exit 1), and so\n"
-     "is output that cannot be written (a full disk).\n"},
+     "is output that cannot be written (a full disk).\n")},
     {"import",
+     QT_TRANSLATE_NOOP("corvanectl",
      "Usage: corvanectl [--dir DIR] import FILE|-\n"
      "\n"
      "Reads rows in the form of export (from FILE, or standard input for -) and\n"
@@ -90,16 +102,18 @@ const CommandHelp CommandHelps[] = {
      "accepted). One bad row and nothing is written; each bad row is reported\n"
      "as FILE:LINE. Blank lines and lines starting with # are skipped.\n"
      "The new files are written in full before any old one is replaced: when\n"
-     "one cannot be written (a full disk, say), nothing is changed.\n"},
+     "one cannot be written (a full disk, say), nothing is changed.\n")},
     {"copy-day",
+     QT_TRANSLATE_NOOP("corvanectl",
      "Usage: corvanectl [--dir DIR] copy-day FROM TO...\n"
      "\n"
      "Copies all 55 fields of weekday FROM to each weekday TO. A field of FROM\n"
      "whose file is missing is copied as \"未设定\". Nothing is written when a\n"
      "file of FROM cannot be read, and nothing is changed when one of the new\n"
      "files cannot be written.\n"
-     "Example: corvanectl copy-day mon tue wed thu fri\n"},
+     "Example: corvanectl copy-day mon tue wed thu fri\n")},
     {"check",
+     QT_TRANSLATE_NOOP("corvanectl",
      "Usage: corvanectl [--dir DIR] check [--day D]\n"
      "\n"
      "Lists what will never sound, for all weekdays (or weekday D):\n"
@@ -114,11 +128,17 @@ const CommandHelp CommandHelps[] = {
      "  - field files that cannot be read\n"
      "  - a password file that cannot be used (not a regular file, damaged,\n"
      "    empty, not a valid hash), which keeps manual mode locked\n"
+     "  - a recording folder in DIR/path.dat that the recorder cannot use: a\n"
+     "    Windows path left by the old PC (D:\\录音), a folder that is missing,\n"
+     "    not a folder or not writable; with where to set another\n"
+     "A problem repeated on several weekdays is one line that names them\n"
+     "(\"星期一-星期五 (2-6) ...\", \"every day ...\").\n"
      "Exit status 0 when nothing was found, 1 when something was.\n"
      "It also warns, on standard error and without changing the exit status,\n"
      "when the system clock is not synchronised by a time service: calls sound\n"
-     "by this PC's clock, right or wrong.\n"},
+     "by this PC's clock, right or wrong.\n")},
     {"log",
+     QT_TRANSLATE_NOOP("corvanectl",
      "Usage: corvanectl [--dir DIR] log [--date YYYY-MM-DD] [--days N]\n"
      "\n"
      "Prints the duty log that corvane keeps in DIR/log, one file a day\n"
@@ -141,8 +161,9 @@ const CommandHelp CommandHelps[] = {
      "\n"
      "--date DATE  the last day shown (default today)\n"
      "--days N     how many days up to DATE, oldest first (default 1, at most 366)\n"
-     "Exit status 0; 1 when a day's file is there but cannot be read.\n"},
+     "Exit status 0; 1 when a day's file is there but cannot be read.\n")},
     {"password",
+     QT_TRANSLATE_NOOP("corvanectl",
      "Usage: corvanectl [--dir DIR] password [--stdin]\n"
      "\n"
      "Sets the password that unlocks manual play in corvane. Asks for it twice\n"
@@ -150,8 +171,9 @@ const CommandHelp CommandHelps[] = {
      "DIR/setup/passwordfile.dat holding an Argon2id hash of the password, never\n"
      "the password itself, readable by its owner only (mode 0600). corvane\n"
      "reads it at its next start. To have no password, delete that file; a\n"
-     "file that is there but cannot be used keeps manual mode locked.\n"},
+     "file that is there but cannot be used keeps manual mode locked.\n")},
     {"autostart",
+     QT_TRANSLATE_NOOP("corvanectl",
      "Usage: corvanectl [--dir DIR] autostart on|off|status\n"
      "\n"
      "on      adds a login autostart entry that starts corvane through the\n"
@@ -165,8 +187,9 @@ const CommandHelp CommandHelps[] = {
      "status  says whether it is there, and whether a crash is followed by\n"
      "        a restart\n"
      "The entry is $XDG_CONFIG_HOME/autostart/corvane.desktop\n"
-     "(~/.config/autostart/corvane.desktop when XDG_CONFIG_HOME is not set).\n"},
+     "(~/.config/autostart/corvane.desktop when XDG_CONFIG_HOME is not set).\n")},
     {"fieldfile",
+     QT_TRANSLATE_NOOP("corvanectl",
      "Usage: corvanectl fieldfile read FILE\n"
      "       corvanectl fieldfile write FILE TEXT\n"
      "\n"
@@ -174,14 +197,14 @@ const CommandHelp CommandHelps[] = {
      "       newline; exit 1 with a message when it cannot be read\n"
      "write  writes TEXT to FILE as a field file (replacing it in one step;\n"
      "       when it cannot be written, FILE stays as it was)\n"
-     "FILE is taken relative to the current folder, not --dir.\n"},
+     "FILE is taken relative to the current folder, not --dir.\n")},
 };
 
 QString commandHelp(const QString &name)
 {
     for (const CommandHelp &h : CommandHelps) {
         if (name == QLatin1String(h.name))
-            return QString::fromUtf8(h.text);
+            return Tr::tr(h.text);
     }
     return {};
 }
@@ -199,6 +222,7 @@ struct Arguments
     QString date;
     QString days;
     bool stdinFlag = false;
+    bool week = false; // show --week
     bool help = false;
     QStringList positional;
     QString error;
@@ -225,7 +249,7 @@ Arguments parseArguments(const QStringList &args)
             }
             if (arg == name) {
                 if (k + 1 >= args.size()) {
-                    a.error = QStringLiteral("%1 needs a value").arg(name);
+                    a.error = Tr::tr("%1 needs a value").arg(name);
                 } else {
                     target = args[++k];
                 }
@@ -243,10 +267,12 @@ Arguments parseArguments(const QStringList &args)
             continue;
         if (arg == QLatin1String("--stdin")) {
             a.stdinFlag = true;
+        } else if (arg == QLatin1String("--week")) {
+            a.week = true;
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             a.help = true;
         } else {
-            a.error = QStringLiteral("unknown option %1").arg(arg);
+            a.error = Tr::tr("unknown option %1").arg(arg);
         }
         if (!a.error.isEmpty())
             break;
@@ -258,9 +284,9 @@ int usageError(Console &c, const QString &message, const QString &command = {})
 {
     c.err << "corvanectl: " << message << '\n';
     if (command.isEmpty())
-        c.err << "Try corvanectl --help.\n";
+        c.err << Tr::tr("Try corvanectl --help.") << '\n';
     else
-        c.err << "Try corvanectl " << command << " --help.\n";
+        c.err << Tr::tr("Try corvanectl %1 --help.").arg(command) << '\n';
     return Usage;
 }
 
@@ -279,8 +305,16 @@ bool existingDir(const QString &dir, Console &c)
 {
     if (QFileInfo(dir).isDir())
         return true;
-    fail(c, QStringLiteral("the data folder %1 does not exist").arg(dir));
+    fail(c, Tr::tr("the data folder %1 does not exist; give another with --dir DIR").arg(dir));
     return false;
+}
+
+// A command about to write into the data folder without --dir names the
+// folder it chose, so the administrator sees which corvane will read it.
+void sayDataFolder(const DataFolder &folder, Console &c)
+{
+    if (!folder.fromOption)
+        c.err << "corvanectl: " << Tr::tr("data folder %1").arg(QDir::toNativeSeparators(folder.path)) << '\n';
 }
 
 } // namespace
@@ -289,9 +323,9 @@ int fieldfileRead(const QString &file, Console &c)
 {
     const FieldFile::LoadResult field = FieldFile::examine(file);
     if (field.status == FieldFile::LoadResult::Missing)
-        return fail(c, QStringLiteral("%1: no such file").arg(file));
+        return fail(c, Tr::tr("%1: no such file").arg(file));
     if (field.status == FieldFile::LoadResult::Unreadable)
-        return fail(c, QStringLiteral("%1: cannot be read as a field file: %2").arg(file, field.reason));
+        return fail(c, Tr::tr("%1: cannot be read as a field file: %2").arg(file, field.reason));
     c.out << field.text << '\n';
     return Ok;
 }
@@ -310,7 +344,7 @@ int show(const QString &dir, int weekday, Console &c)
     QList<int> unreadable;
     loadDay(ScheduleFiles(dir), table, weekday, unreadable);
     auto cell = [&](int index) {
-        return unreadable.contains(index) ? QStringLiteral("<unreadable>") : table.field(index);
+        return unreadable.contains(index) ? Tr::tr("<unreadable>") : table.field(index);
     };
 
     c.out << dayLabel(weekday) << "  " << QDir::toNativeSeparators(dir) << '\n';
@@ -329,7 +363,7 @@ int show(const QString &dir, int weekday, Console &c)
               << cell(T::newsTimeIndex(item)) << "  " << cell(T::newsPathIndex(item)) << '\n';
     }
     for (int i : std::as_const(unreadable))
-        fail(c, QStringLiteral("%1 cannot be read").arg(ScheduleFiles(dir).fieldPath(i, weekday)));
+        fail(c, Tr::tr("%1 cannot be read").arg(ScheduleFiles(dir).fieldPath(i, weekday)));
     return unreadable.isEmpty() ? Ok : Failed;
 }
 
@@ -343,14 +377,17 @@ int exportTsv(const QString &dir, const QList<int> &weekdays, Console &c)
         loadDay(files, table, weekday, unreadable);
         for (int i = 0; i < ScheduleTable::FieldCount; ++i) {
             if (unreadable.contains(i)) {
-                fail(c, QStringLiteral("%1 cannot be read; its row is left out").arg(files.fieldPath(i, weekday)));
+                fail(c, Tr::tr("%1 cannot be read; its row is left out").arg(files.fieldPath(i, weekday)));
                 complete = false;
                 continue;
             }
             QString text = table.field(i);
             if (text.contains(u'\n') || text.contains(u'\r')) {
-                c.err << "corvanectl: warning: weekday " << weekday << " field " << i
-                      << " holds a line break; it is exported as a blank\n";
+                c.err << "corvanectl: "
+                      << Tr::tr("warning: weekday %1 field %2 holds a line break; it is exported as a blank")
+                             .arg(weekday)
+                             .arg(i)
+                      << '\n';
                 text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
                 text.replace(u'\r', u' ');
                 text.replace(u'\n', u' ');
@@ -369,11 +406,13 @@ int importTsv(const QString &dir, QIODevice &input, const QString &inputName, Co
     if (!errors.isEmpty()) {
         for (const TsvError &e : std::as_const(errors))
             c.err << inputName << ':' << e.line << ": " << e.message << '\n';
-        return fail(c, QStringLiteral("%1 bad row(s); nothing was imported").arg(errors.size()));
+        return fail(c, Tr::tr("%1 bad row(s); nothing was imported").arg(errors.size()));
     }
     if (const WriteResult written = writeFields(ScheduleFiles(dir), rows); !written)
         return failWrite(c, written);
-    c.out << "imported " << rows.size() << " field(s) into " << QDir::toNativeSeparators(ScheduleFiles(dir).setupDir())
+    c.out << Tr::tr("imported %1 field(s) into %2")
+                 .arg(rows.size())
+                 .arg(QDir::toNativeSeparators(ScheduleFiles(dir).setupDir()))
           << '\n';
     return Ok;
 }
@@ -386,14 +425,14 @@ int copyDay(const QString &dir, int from, const QList<int> &to, Console &c)
     loadDay(files, table, from, unreadable);
     if (!unreadable.isEmpty()) {
         for (int i : std::as_const(unreadable))
-            c.err << "corvanectl: " << files.fieldPath(i, from) << " cannot be read\n";
-        return fail(c, QStringLiteral("nothing was copied"));
+            c.err << "corvanectl: " << Tr::tr("%1 cannot be read").arg(files.fieldPath(i, from)) << '\n';
+        return fail(c, Tr::tr("nothing was copied"));
     }
     QList<FieldValue> values;
     QStringList targets;
     for (int day : to) {
         if (day == from) {
-            c.err << "corvanectl: skipping " << dayLabel(day) << ": it is the day copied from\n";
+            c.err << "corvanectl: " << Tr::tr("skipping %1: it is the day copied from").arg(dayLabel(day)) << '\n';
             continue;
         }
         for (int i = 0; i < ScheduleTable::FieldCount; ++i)
@@ -402,8 +441,9 @@ int copyDay(const QString &dir, int from, const QList<int> &to, Console &c)
     }
     if (const WriteResult written = writeFields(files, values); !written)
         return failWrite(c, written);
-    c.out << "copied the 55 fields of " << dayLabel(from) << " to "
-          << (targets.isEmpty() ? QStringLiteral("no day") : targets.join(QStringLiteral(", "))) << '\n';
+    c.out << Tr::tr("copied the 55 fields of %1 to %2")
+                 .arg(dayLabel(from), targets.isEmpty() ? Tr::tr("no day") : targets.join(QStringLiteral(", ")))
+          << '\n';
     return Ok;
 }
 
@@ -411,34 +451,35 @@ int check(const QString &dir, const QList<int> &weekdays, Console &c)
 {
     const KernelClockSync kernelClock;
     for (const QString &warning : checkClockSync(c.clockSync ? *c.clockSync : kernelClock))
-        c.err << "corvanectl: warning: " << warning << '\n';
+        c.err << "corvanectl: " << Tr::tr("warning: %1").arg(warning) << '\n';
     const QStringList findings = checkSchedule(dir, weekdays);
     for (const QString &f : findings)
         c.out << f << '\n';
     if (findings.isEmpty()) {
-        c.out << "no problems found\n";
+        c.out << Tr::tr("no problems found") << '\n';
         return Ok;
     }
-    c.out << findings.size() << " problem(s) found\n";
+    c.out << Tr::tr("%1 problem(s) found").arg(findings.size()) << '\n';
     return Failed;
 }
 
 int setPassword(const QString &dir, const QString &password, Console &c)
 {
     if (password.isEmpty())
-        return fail(c, QStringLiteral("the password is empty; to have no password, delete setup/passwordfile.dat"));
+        return fail(c, Tr::tr("the password is empty; to have no password, delete setup/passwordfile.dat"));
     const ScheduleFiles files(dir);
     if (!QFileInfo(files.setupDir()).isDir())
         files.createSetupDir();
     const QString hash = hashPassword(password);
     if (hash.isEmpty())
-        return fail(c, QStringLiteral("hashing the password failed (out of memory?); nothing was written"));
+        return fail(c, Tr::tr("hashing the password failed (out of memory?); nothing was written"));
     // Readable by its owner only: a hash can be attacked offline by anyone
     // who can read it.
     if (const WriteResult written = FieldFile::save(files.passwordPath(), hash, 0600); !written)
         return failWrite(c, written);
-    c.out << "password set: " << QDir::toNativeSeparators(files.passwordPath())
-          << " holds its Argon2id hash; corvane uses it from its next start\n";
+    c.out << Tr::tr("password set: %1 holds its Argon2id hash; corvane uses it from its next start")
+                 .arg(QDir::toNativeSeparators(files.passwordPath()))
+          << '\n';
     return Ok;
 }
 
@@ -447,47 +488,52 @@ int autostart(const QString &action, const QString &configHome, const QString &d
     const QString path = Autostart::entryPath(configHome);
     if (action == QLatin1String("status")) {
         if (Autostart::isOn(configHome) && Autostart::restartsAfterCrash(configHome))
-            c.out << "autostart is on: " << path << " starts " << Autostart::launcherName()
-                  << " at login, which starts corvane again 2 s after it ends abnormally (a crash, a kill);"
-                     " 退出 ends it for good\n";
+            c.out << Tr::tr("autostart is on: %1 starts %2 at login, which starts corvane again 2 s after it "
+                            "ends abnormally (a crash, a kill); 退出 ends it for good")
+                         .arg(path, Autostart::launcherName())
+                  << '\n';
         else if (Autostart::isOn(configHome))
-            c.out << "autostart is on: " << path << " starts " << Autostart::launcherName()
-                  << " at login, but corvane is not started again after a crash (an older entry);"
-                     " run corvanectl autostart on to renew it\n";
+            c.out << Tr::tr("autostart is on: %1 starts %2 at login, but corvane is not started again after a "
+                            "crash (an older entry); run corvanectl autostart on to renew it")
+                         .arg(path, Autostart::launcherName())
+                  << '\n';
         else if (QFileInfo::exists(path))
-            c.out << "autostart is off: " << path << " is there but switched off inside\n";
+            c.out << Tr::tr("autostart is off: %1 is there but switched off inside").arg(path) << '\n';
         else
-            c.out << "autostart is off: " << path << " does not exist\n";
+            c.out << Tr::tr("autostart is off: %1 does not exist").arg(path) << '\n';
         return Ok;
     }
     if (action == QLatin1String("on")) {
         if (!QDir().mkpath(QFileInfo(path).path()))
-            return fail(c, QStringLiteral("cannot create the folder %1").arg(QFileInfo(path).path()));
+            return fail(c, Tr::tr("cannot create the folder %1").arg(QFileInfo(path).path()));
         const QByteArray entry = Autostart::entry(dataDir);
         if (entry.isEmpty())
-            return fail(c, QStringLiteral("a data folder with a line break cannot be started from an autostart entry"));
+            return fail(c, Tr::tr("a data folder with a line break cannot be started from an autostart entry"));
         if (const WriteResult written = writeFile(path, entry); !written)
             return failWrite(c, written);
-        c.out << "autostart on: wrote " << path << "; " << Autostart::launcherName()
-              << " starts corvane at the next login in "
-              << (dataDir.isEmpty() ? QStringLiteral("the user's data folder (~/Corvane)") : dataDir)
-              << ", and again 2 s after it ends abnormally (退出 ends it for good)\n";
+        c.out << Tr::tr("autostart on: wrote %1; %2 starts corvane at the next login in %3, and again 2 s after "
+                        "it ends abnormally (退出 ends it for good)")
+                     .arg(path, Autostart::launcherName(),
+                          dataDir.isEmpty() ? Tr::tr("the user's data folder (~/Corvane)") : dataDir)
+              << '\n';
         if (QStandardPaths::findExecutable(Autostart::launcherName()).isEmpty())
-            c.err << "corvanectl: note: " << Autostart::launcherName()
-                  << " is not on PATH yet; install corvane (make install) for the entry to work\n";
+            c.err << "corvanectl: "
+                  << Tr::tr("note: %1 is not on PATH yet; install corvane (make install) for the entry to work")
+                         .arg(Autostart::launcherName())
+                  << '\n';
         return Ok;
     }
     if (action == QLatin1String("off")) {
         if (!QFileInfo::exists(path)) {
-            c.out << "autostart was already off: " << path << " does not exist\n";
+            c.out << Tr::tr("autostart was already off: %1 does not exist").arg(path) << '\n';
             return Ok;
         }
         if (!QFile::remove(path))
-            return fail(c, QStringLiteral("cannot remove %1").arg(path));
-        c.out << "autostart off: removed " << path << '\n';
+            return fail(c, Tr::tr("cannot remove %1").arg(path));
+        c.out << Tr::tr("autostart off: removed %1").arg(path) << '\n';
         return Ok;
     }
-    return usageError(c, QStringLiteral("autostart takes on, off or status"), QStringLiteral("autostart"));
+    return usageError(c, Tr::tr("autostart takes on, off or status"), QStringLiteral("autostart"));
 }
 
 namespace {
@@ -497,7 +543,7 @@ bool parseDays(const QStringList &texts, QList<int> &days, Console &c, const QSt
     for (const QString &t : texts) {
         const int day = parseWeekday(t);
         if (day == 0) {
-            usageError(c, QStringLiteral("unknown weekday \"%1\"").arg(t), command);
+            usageError(c, Tr::tr("unknown weekday \"%1\"").arg(t), command);
             return false;
         }
         days << day;
@@ -524,6 +570,13 @@ std::optional<QString> readPasswordLine(Console &c)
 
 } // namespace
 
+QString outputFailureText(const QString &reason)
+{
+    if (reason.isEmpty())
+        return Tr::tr("cannot write to standard output");
+    return Tr::tr("cannot write to standard output: %1").arg(reason);
+}
+
 int run(const QStringList &arguments, Console &c)
 {
     const Arguments a = parseArguments(arguments);
@@ -537,14 +590,14 @@ int run(const QStringList &arguments, Console &c)
             return Ok;
         }
         if (!a.help && command.isEmpty()) {
-            c.err << MainHelp;
+            c.err << Tr::tr(MainHelp);
             return Usage;
         }
-        c.out << MainHelp;
+        c.out << Tr::tr(MainHelp);
         return Ok;
     }
     if (commandHelp(command).isEmpty())
-        return usageError(c, QStringLiteral("unknown command \"%1\"").arg(command));
+        return usageError(c, Tr::tr("unknown command \"%1\"").arg(command));
     if (a.help) {
         c.out << commandHelp(command);
         return Ok;
@@ -554,11 +607,15 @@ int run(const QStringList &arguments, Console &c)
     const bool takesDay = command == QLatin1String("show") || command == QLatin1String("export")
         || command == QLatin1String("check");
     if (a.dayGiven && !takesDay)
-        return usageError(c, QStringLiteral("%1 takes no --day").arg(command), command);
+        return usageError(c, Tr::tr("%1 takes no --day").arg(command), command);
+    if (a.week && command != QLatin1String("show"))
+        return usageError(c, Tr::tr("%1 takes no --week").arg(command), command);
+    if (a.week && a.dayGiven)
+        return usageError(c, Tr::tr("show takes --day or --week, not both"), command);
     if (a.stdinFlag && command != QLatin1String("password"))
-        return usageError(c, QStringLiteral("%1 takes no --stdin").arg(command), command);
+        return usageError(c, Tr::tr("%1 takes no --stdin").arg(command), command);
     if ((!a.date.isNull() || !a.days.isNull()) && command != QLatin1String("log"))
-        return usageError(c, QStringLiteral("%1 takes no --date or --days").arg(command), command);
+        return usageError(c, Tr::tr("%1 takes no --date or --days").arg(command), command);
     auto expectArgs = [&](int low, int high) {
         return args.size() >= low && (high < 0 || args.size() <= high);
     };
@@ -569,26 +626,30 @@ int run(const QStringList &arguments, Console &c)
             return fieldfileRead(args[1], c);
         if (sub == QLatin1String("write") && expectArgs(3, 3))
             return fieldfileWrite(args[1], args[2], c);
-        return usageError(c, QStringLiteral("expected fieldfile read FILE or fieldfile write FILE TEXT"), command);
+        return usageError(c, Tr::tr("expected fieldfile read FILE or fieldfile write FILE TEXT"), command);
     }
     if (command == QLatin1String("autostart")) {
         if (!expectArgs(1, 1))
-            return usageError(c, QStringLiteral("autostart takes on, off or status"), command);
-        const QString dataDir = a.dir.isEmpty() ? QString() : QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(a.dir));
+            return usageError(c, Tr::tr("autostart takes on, off or status"), command);
+        // Without --dir the entry names no folder: the launcher decides at login.
+        const QString dataDir = a.dir.isEmpty() ? QString() : DataFolder::resolve(a.dir).path;
         return autostart(args[0], Autostart::configHome(), dataDir, c);
     }
 
     // The rest work on the data folder.
-    const QString dir = QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(a.dir.isEmpty() ? QStringLiteral(".") : a.dir));
+    const DataFolder folder = DataFolder::resolve(a.dir);
+    const QString dir = folder.path;
     QList<int> days;
     if (a.dayGiven && !parseDays({a.day}, days, c, command))
         return Usage;
 
     if (takesDay) {
         if (!expectArgs(0, 0))
-            return usageError(c, QStringLiteral("%1 takes no arguments besides --day").arg(command), command);
+            return usageError(c, Tr::tr("%1 takes no arguments besides --day").arg(command), command);
         if (!existingDir(dir, c))
             return Failed;
+        if (command == QLatin1String("show") && a.week)
+            return showWeek(dir, c);
         if (command == QLatin1String("show"))
             return show(dir, days.isEmpty() ? weekdayNumber(QDate::currentDate()) : days[0], c);
         if (days.isEmpty())
@@ -599,19 +660,19 @@ int run(const QStringList &arguments, Console &c)
     }
     if (command == QLatin1String("log")) {
         if (!expectArgs(0, 0))
-            return usageError(c, QStringLiteral("log takes no arguments besides --date and --days"), command);
+            return usageError(c, Tr::tr("log takes no arguments besides --date and --days"), command);
         QDate last = QDate::currentDate();
         if (!a.date.isNull()) {
             last = QDate::fromString(a.date, QStringLiteral("yyyy-MM-dd"));
             if (!last.isValid() || a.date.size() != 10)
-                return usageError(c, QStringLiteral("--date wants a date YYYY-MM-DD, not \"%1\"").arg(a.date), command);
+                return usageError(c, Tr::tr("--date wants a date YYYY-MM-DD, not \"%1\"").arg(a.date), command);
         }
         int count = 1;
         if (!a.days.isNull()) {
             bool ok = false;
             count = a.days.toInt(&ok);
             if (!ok || count < 1 || count > 366)
-                return usageError(c, QStringLiteral("--days wants a number 1..366, not \"%1\"").arg(a.days), command);
+                return usageError(c, Tr::tr("--days wants a number 1..366, not \"%1\"").arg(a.days), command);
         }
         if (!existingDir(dir, c))
             return Failed;
@@ -619,57 +680,60 @@ int run(const QStringList &arguments, Console &c)
     }
     if (command == QLatin1String("import")) {
         if (!expectArgs(1, 1))
-            return usageError(c, QStringLiteral("import takes one FILE, or - for standard input"), command);
+            return usageError(c, Tr::tr("import takes one FILE, or - for standard input"), command);
         if (!existingDir(dir, c))
             return Failed;
+        sayDataFolder(folder, c);
         if (args[0] == QLatin1String("-")) {
             if (!c.in)
-                return fail(c, QStringLiteral("no standard input"));
+                return fail(c, Tr::tr("no standard input"));
             return importTsv(dir, *c.in, QStringLiteral("<stdin>"), c);
         }
         QFile file(args[0]);
         if (!file.open(QIODevice::ReadOnly))
-            return fail(c, QStringLiteral("%1: %2").arg(args[0], file.errorString()));
+            return fail(c, Tr::tr("%1: %2").arg(args[0], file.errorString()));
         return importTsv(dir, file, args[0], c);
     }
     if (command == QLatin1String("copy-day")) {
         if (!expectArgs(2, -1))
-            return usageError(c, QStringLiteral("copy-day takes FROM and at least one TO"), command);
+            return usageError(c, Tr::tr("copy-day takes FROM and at least one TO"), command);
         QList<int> from;
         QList<int> to;
         if (!parseDays({args[0]}, from, c, command) || !parseDays(args.mid(1), to, c, command))
             return Usage;
         if (!existingDir(dir, c))
             return Failed;
+        sayDataFolder(folder, c);
         return copyDay(dir, from[0], to, c);
     }
     if (command == QLatin1String("password")) {
         if (!expectArgs(0, 0))
-            return usageError(c, QStringLiteral("password takes no arguments; it asks, or reads --stdin"), command);
+            return usageError(c, Tr::tr("password takes no arguments; it asks, or reads --stdin"), command);
         if (!existingDir(dir, c))
             return Failed;
+        sayDataFolder(folder, c);
         if (a.stdinFlag) {
             const std::optional<QString> line = readPasswordLine(c);
             if (!line)
-                return fail(c, QStringLiteral("no password line (valid UTF-8) on standard input"));
+                return fail(c, Tr::tr("no password line (valid UTF-8) on standard input"));
             return setPassword(dir, *line, c);
         }
         if (!c.readSecret)
-            return fail(c, QStringLiteral("no terminal to ask on; use --stdin"));
-        std::optional<QByteArray> first = c.readSecret(QStringLiteral("New password: "));
+            return fail(c, Tr::tr("no terminal to ask on; use --stdin"));
+        std::optional<QByteArray> first = c.readSecret(Tr::tr("New password: "));
         if (!first)
-            return fail(c, QStringLiteral("no terminal to ask on; use --stdin"));
-        std::optional<QByteArray> second = c.readSecret(QStringLiteral("Repeat the password: "));
+            return fail(c, Tr::tr("no terminal to ask on; use --stdin"));
+        std::optional<QByteArray> second = c.readSecret(Tr::tr("Repeat the password: "));
         const bool same = second && *first == *second;
         const QString password = QString::fromUtf8(*first);
         sodium_memzero(first->data(), size_t(first->size()));
         if (second)
             sodium_memzero(second->data(), size_t(second->size()));
         if (!same)
-            return fail(c, QStringLiteral("the two entries differ; the password is unchanged"));
+            return fail(c, Tr::tr("the two entries differ; the password is unchanged"));
         return setPassword(dir, password, c);
     }
-    return usageError(c, QStringLiteral("unknown command \"%1\"").arg(command));
+    return usageError(c, Tr::tr("unknown command \"%1\"").arg(command));
 }
 
 } // namespace corvane::ctl

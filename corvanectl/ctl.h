@@ -42,6 +42,10 @@ enum ExitCode {
 // name.
 int run(const QStringList &arguments, Console &console);
 
+// The message for output that did not arrive, with `reason` when known:
+// "cannot write to standard output: REASON".
+QString outputFailureText(const QString &reason);
+
 // The commands, callable on their own. `dir` is the data folder (the folder
 // corvane runs in, which holds setup/ and the bugle-call files).
 int fieldfileRead(const QString &file, Console &console);

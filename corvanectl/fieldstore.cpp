@@ -3,6 +3,7 @@
 #include "fieldfile.h"
 #include "schedulefiles.h"
 #include "scheduletable.h"
+#include "translation.h"
 
 #include <QFileInfo>
 
@@ -24,10 +25,10 @@ WriteResult writeFields(const ScheduleFiles &files, const QList<FieldValue> &val
     const QString setup = files.setupDir();
     if (!QFileInfo(setup).isDir()) {
         if (!QFileInfo(files.startDir()).isDir())
-            return WriteResult::failure(files.startDir(), QStringLiteral("the folder does not exist"));
+            return WriteResult::failure(files.startDir(), Tr::tr("the folder does not exist"));
         files.createSetupDir();
         if (!QFileInfo(setup).isDir())
-            return WriteResult::failure(setup, QStringLiteral("the folder cannot be created"));
+            return WriteResult::failure(setup, Tr::tr("the folder cannot be created"));
     }
 
     FileWriter writer;
@@ -41,7 +42,7 @@ WriteResult writeFields(const ScheduleFiles &files, const QList<FieldValue> &val
 QString writeFailureText(const WriteResult &result)
 {
     if (result.nothingChanged())
-        return result.message() + QStringLiteral("; nothing was changed");
+        return result.message() + Tr::tr("; nothing was changed");
     return result.message();
 }
 

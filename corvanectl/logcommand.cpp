@@ -5,6 +5,7 @@
 #include "weekdays.h"
 
 #include "clocktext.h"
+#include "translation.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,13 +46,13 @@ int showLog(const QString &dir, const QDate &last, int days, Console &c)
         block.heading = QStringLiteral("%1 %2").arg(date.toString(Qt::ISODate), weekdayCaption(weekdayNumber(date)));
         QFile file(path);
         if (!QFileInfo::exists(path)) {
-            block.heading += QStringLiteral(": nothing logged (no file %1)").arg(QDir::toNativeSeparators(path));
+            block.heading += Tr::tr(": nothing logged (no file %1)").arg(QDir::toNativeSeparators(path));
             blocks << block;
             continue;
         }
         if (!file.open(QIODevice::ReadOnly)) {
             c.err << "corvanectl: " << QDir::toNativeSeparators(path) << ": " << file.errorString() << '\n';
-            block.heading += QStringLiteral(": cannot be read");
+            block.heading += Tr::tr(": cannot be read");
             blocks << block;
             failed = true;
             continue;
@@ -81,13 +82,13 @@ int showLog(const QString &dir, const QDate &last, int days, Console &c)
             failed = true;
         }
         if (block.rows.isEmpty())
-            block.heading += QStringLiteral(" (empty)");
+            block.heading += Tr::tr(" (empty)");
         blocks << block;
     }
 
     // One set of column widths for every day shown, so the days line up.
-    const Row header{QStringLiteral("time"), QStringLiteral("field"), QStringLiteral("role"),
-                     QStringLiteral("file"), QStringLiteral("outcome"), QStringLiteral("detail")};
+    const Row header{Tr::tr("time"), Tr::tr("field"), Tr::tr("role"),
+                     Tr::tr("file"), Tr::tr("outcome"), Tr::tr("detail")};
     std::array<int, ColumnCount> widths{};
     auto measure = [&widths](const Row &row) {
         for (int i = 0; i < ColumnCount - 1; ++i)

@@ -2,7 +2,9 @@
 #include "ctl.h"
 #include "fileerror.h"
 #include "secretprompt.h"
+#include "translation.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
 #include <QTextStream>
@@ -10,11 +12,29 @@
 #include <cerrno>
 #include <cstdio>
 
+namespace {
+// Qt warns on standard error when the locale's character set is not UTF-8
+// (LANG=C); corvanectl writes UTF-8 whatever the locale, so the warning
+// would only stand in the way of its own output.
+void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    std::fprintf(stderr, "corvanectl: %s\n", message.toLocal8Bit().constData());
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
     QStringList arguments;
     for (int k = 1; k < argc; ++k)
         arguments << QString::fromLocal8Bit(argv[k]);
+
+    // The application object holds the catalog of the user's language.
+    const QtMessageHandler previousHandler = qInstallMessageHandler(quietMessages);
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(previousHandler);
+    corvane::ctl::installTranslation(app);
 
     QFile in;
     in.open(stdin, QIODevice::ReadOnly);
@@ -33,11 +53,10 @@ int main(int argc, char **argv)
         if (!flushed)
             reason = corvane::errorText(errno);
         else if (const auto *file = qobject_cast<const QFileDevice *>(out.device()); file && file->error() != QFileDevice::NoError)
-            reason = file->errorString(); // the C locale's words: no application object sets another
+            reason = file->errorString();
         if (reason.size() > 1 && reason.at(0).isUpper() && reason.at(1).isLower())
             reason[0] = reason.at(0).toLower();
-        err << "corvanectl: cannot write to standard output" << (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason)
-            << '\n';
+        err << "corvanectl: " << corvane::ctl::outputFailureText(reason) << '\n';
         rc = corvane::ctl::Failed;
     }
     err.flush();

@@ -3,6 +3,7 @@
 #include "mediapath.h"
 #include "playlist.h"
 #include "scheduletable.h"
+#include "translation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,17 +61,18 @@ MediaCheck::MediaCheck(const QString &dataFolder, const QStringList &soundfontFo
 {
 }
 
-QStringList MediaCheck::checkItem(const QString &context, const QString &text, int fieldIndex)
+QStringList MediaCheck::checkItem(const QString &context, const QString &text, int fieldIndex,
+                                  QStringList &playlistFindings)
 {
     QString playlist;
-    const QString what = QStringLiteral("the file %1 (field %2)").arg(quoted(text)).arg(fieldIndex);
+    const QString what = Tr::tr("the file %1 (field %2)").arg(quoted(text)).arg(fieldIndex);
     const QString problem = problemWith(text, m_data, false, &playlist);
     QStringList findings;
     if (!problem.isEmpty())
-        findings << context + QStringLiteral(": ") + what + u' ' + problem;
+        findings << Tr::tr("%1: %2 %3").arg(context, what, problem);
     if (!playlist.isEmpty() && !m_playlistsSeen.contains(playlist)) {
         m_playlistsSeen.insert(playlist);
-        findings << checkPlaylist(playlist);
+        playlistFindings << checkPlaylist(playlist);
     }
     return findings;
 }
@@ -89,14 +91,14 @@ QString MediaCheck::problemWith(const QString &text, const QString &baseFolder, 
     }
     if (!found.exists) {
         if (text == ScheduleTable::placeholder())
-            return QStringLiteral("does not exist");
-        return QStringLiteral("does not exist") + missingAdvice(text.trimmed(), found.location, found.drive);
+            return Tr::tr("does not exist");
+        return Tr::tr("does not exist") + missingAdvice(text.trimmed(), found.location, found.drive);
     }
     if (!QFileInfo(found.location).isFile())
-        return QStringLiteral("is a folder (%1), not a sound file").arg(found.location);
+        return Tr::tr("is a folder (%1), not a sound file").arg(found.location);
     if (isPlaylistName(found.location)) {
         if (inPlaylist)
-            return QStringLiteral("is a playlist, which is not played from inside a playlist");
+            return Tr::tr("is a playlist, which is not played from inside a playlist");
         *playlist = found.location;
         return {};
     }
@@ -107,13 +109,13 @@ QString MediaCheck::problemWith(const QString &text, const QString &baseFolder, 
 
 QStringList MediaCheck::checkPlaylist(const QString &path)
 {
-    const QString name = QStringLiteral("playlist %1").arg(path);
+    const QString name = Tr::tr("playlist %1").arg(path);
     const std::optional<QByteArray> bytes = readPlaylistBytes(path);
     if (!bytes)
-        return {name + QStringLiteral(": cannot be read, so nothing of it plays")};
+        return {name + Tr::tr(": cannot be read, so nothing of it plays")};
     const QList<PlaylistLine> lines = playlistLines(*bytes);
     if (lines.isEmpty())
-        return {name + QStringLiteral(": has no entries, so nothing plays")};
+        return {name + Tr::tr(": has no entries, so nothing plays")};
     const QString folder = QFileInfo(path).absolutePath();
     QStringList findings;
     for (const PlaylistLine &line : lines) {
@@ -121,7 +123,7 @@ QStringList MediaCheck::checkPlaylist(const QString &path)
         QString nested;
         const QString problem = problemWith(line.text, folder, true, &nested);
         if (!problem.isEmpty())
-            findings << QStringLiteral("%1 line %2: %3 %4").arg(name).arg(line.number).arg(what, problem);
+            findings << Tr::tr("%1 line %2: %3 %4").arg(name).arg(line.number).arg(what, problem);
     }
     return findings;
 }
@@ -130,12 +132,12 @@ QString MediaCheck::missingAdvice(const QString &text, const QString &location, 
 {
     if (!drive.isNull()) {
         const QString driveFolder = QDir(m_data).filePath(QString(drive));
-        return QStringLiteral(": it is looked for as %1 (letter case ignored); copy it there from the old PC, "
-                              "or copy the old PC's %2: drive folders into %3 (or link %3 to where they are)")
+        return Tr::tr(": it is looked for as %1 (letter case ignored); copy it there from the old PC, "
+                      "or copy the old PC's %2: drive folders into %3 (or link %3 to where they are)")
             .arg(location, QString(drive), driveFolder);
     }
     if (!QDir::isAbsolutePath(QString(text).replace(u'\\', u'/')))
-        return QStringLiteral(" (looked for as %1, letter case ignored)").arg(location);
+        return Tr::tr(" (looked for as %1, letter case ignored)").arg(location);
     return {};
 }
 
@@ -156,16 +158,16 @@ QString MediaCheck::networkAdvice(const QString &text) const
         }
     }
     const QString mountPoint = QStringLiteral("/mnt/") + (shareName.isEmpty() ? QStringLiteral("share") : shareName);
-    return QStringLiteral("is on the network share %1, which corvane does not open: mount the share "
-                          "(e.g. mount -t cifs %1 %2), link it as a drive folder (ln -s %2 %3) "
-                          "and write the path as %4:\\%5")
+    return Tr::tr("is on the network share %1, which corvane does not open: mount the share "
+                  "(e.g. mount -t cifs %1 %2), link it as a drive folder (ln -s %2 %3) "
+                  "and write the path as %4:\\%5")
         .arg(share, mountPoint, QDir(m_data).filePath(QString(letter)), QString(letter), rest);
 }
 
 QString MediaCheck::soundfontAdvice() const
 {
-    return QStringLiteral("is MIDI, which sounds only with a soundfont, and none is installed (looked in %1): "
-                          "install the package timgm6mb-soundfont")
+    return Tr::tr("is MIDI, which sounds only with a soundfont, and none is installed (looked in %1): "
+                  "install the package timgm6mb-soundfont")
         .arg(m_soundfontFolders.join(QStringLiteral(", ")));
 }
 

@@ -30,9 +30,11 @@ public:
     MediaCheck(const QString &dataFolder, const QStringList &soundfontFolders);
 
     // Findings about the item whose path field `fieldIndex` holds `text`,
-    // each starting with `context` (day, field and time). The findings of a
-    // playlist follow the first time it is met, not again.
-    QStringList checkItem(const QString &context, const QString &text, int fieldIndex);
+    // each starting with `context` (field and time). The findings inside a
+    // playlist go to `playlistFindings` the first time it is met, not again:
+    // they belong to the playlist, whichever day names it.
+    QStringList checkItem(const QString &context, const QString &text, int fieldIndex,
+                          QStringList &playlistFindings);
 
 private:
     // The problem with what `text` names, seen from `baseFolder`, as the

@@ -24,9 +24,13 @@ namespace corvane::ctl {
 //   after the other (or skips all but one), so only the last is heard;
 // - field files that exist but cannot be read;
 // - a password file that exists but cannot be used (manual mode stays
-//   locked).
-// One line of text per finding, for the weekdays given; empty when all is
-// well. A MIDI item counts as silent when none of `soundfontFolders` holds
+//   locked);
+// - a recording folder in path.dat that the recorder cannot use: a Windows
+//   path left by the old PC, a folder that is missing, not a folder or not
+//   writable, with where to set another.
+// One line of text per finding, for the weekdays given; a finding repeated
+// on several weekdays is one line naming them ("星期一-星期五 (2-6) ...").
+// Empty when all is well. A MIDI item counts as silent when none of `soundfontFolders` holds
 // a soundfont.
 QStringList checkSchedule(const QString &dir, const QList<int> &weekdays,
                           const QStringList &soundfontFolders = ctl::soundfontFolders());

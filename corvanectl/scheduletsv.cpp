@@ -1,6 +1,7 @@
 #include "scheduletsv.h"
 
 #include "scheduletable.h"
+#include "translation.h"
 
 #include <QHash>
 #include <QStringDecoder>
@@ -49,11 +50,11 @@ QList<FieldValue> parseScheduleTsv(const QByteArray &bytes, QList<TsvError> &err
         QStringDecoder decoder(QStringDecoder::Utf8);
         const QString line = decoder.decode(raw);
         if (decoder.hasError()) {
-            fail(QStringLiteral("not valid UTF-8"));
+            fail(Tr::tr("not valid UTF-8"));
             continue;
         }
         if (line.contains(u'\r')) {
-            fail(QStringLiteral("the text holds a line break; a field is one line"));
+            fail(Tr::tr("the text holds a line break; a field is one line"));
             continue;
         }
         // weekday, index, role, then the text: the rest of the line.
@@ -61,7 +62,7 @@ QList<FieldValue> parseScheduleTsv(const QByteArray &bytes, QList<TsvError> &err
         const qsizetype t2 = t1 < 0 ? -1 : line.indexOf(u'\t', t1 + 1);
         const qsizetype t3 = t2 < 0 ? -1 : line.indexOf(u'\t', t2 + 1);
         if (t3 < 0) {
-            fail(QStringLiteral("expected 4 tab-separated columns: weekday, index, role, text"));
+            fail(Tr::tr("expected 4 tab-separated columns: weekday, index, role, text"));
             continue;
         }
         const QStringView dayText = QStringView(line).left(t1);
@@ -71,16 +72,16 @@ QList<FieldValue> parseScheduleTsv(const QByteArray &bytes, QList<TsvError> &err
 
         const int weekday = strictNumber(dayText.trimmed(), 1, 7);
         if (weekday < 0) {
-            fail(QStringLiteral("unknown weekday \"%1\" (1..7, Sunday = 1)").arg(dayText));
+            fail(Tr::tr("unknown weekday \"%1\" (1..7, Sunday = 1)").arg(dayText));
             continue;
         }
         const int index = strictNumber(indexText.trimmed(), 0, ScheduleTable::FieldCount - 1);
         if (index < 0) {
-            fail(QStringLiteral("unknown field index \"%1\" (0..54)").arg(indexText));
+            fail(Tr::tr("unknown field index \"%1\" (0..54)").arg(indexText));
             continue;
         }
         if (!role.isEmpty() && role != fieldRole(index)) {
-            fail(QStringLiteral("role \"%1\" does not belong to field %2, which is \"%3\"")
+            fail(Tr::tr("role \"%1\" does not belong to field %2, which is \"%3\"")
                      .arg(role)
                      .arg(index)
                      .arg(fieldRole(index)));
@@ -88,7 +89,7 @@ QList<FieldValue> parseScheduleTsv(const QByteArray &bytes, QList<TsvError> &err
         }
         const int key = weekday * 100 + index;
         if (const auto it = seen.constFind(key); it != seen.constEnd()) {
-            fail(QStringLiteral("weekday %1 field %2 is already set on line %3")
+            fail(Tr::tr("weekday %1 field %2 is already set on line %3")
                      .arg(weekday)
                      .arg(index)
                      .arg(*it));

@@ -21,6 +21,10 @@ block() {
     printf '.fi\n'
 }
 
+# The page is in English: the program speaks Chinese in a Chinese locale.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
+
 tmp=$out.tmp.$$
 trap 'rm -f "$tmp"' EXIT
 
@@ -49,10 +53,18 @@ help=$("$ctl" --help 2>/dev/null) || {
             printf '%s\n' "$sub" | block
         fi
     done
+    printf '.SH ENVIRONMENT\n'
+    printf '.TP\n.B CORVANE_DATA_DIR\n'
+    printf 'The data folder when no\n.B \\-\\-dir\nis given, as for\n.BR corvane\\-launcher (1);\n'
+    printf 'when it is not set,\n.IR ~/Corvane .\n'
+    printf '.TP\n.BR LC_ALL ", " LC_MESSAGES ", " LANG\n'
+    printf 'The first of them that is set decides the language: Chinese for a\n'
+    printf 'Chinese locale (zh_*), else English.\n'
     printf '.SH FILES\n'
     printf '.TP\n.I ~/Corvane\n'
     printf 'The data folder that the desktop menu entries and the login autostart start\n'
-    printf 'the programs in (see\n.BR corvane\\-launcher (1)).\n'
+    printf 'the programs in (see\n.BR corvane\\-launcher (1)),\n'
+    printf 'and that corvanectl works on without\n.BR \\-\\-dir .\n'
     printf '.TP\n.I setup/\n'
     printf 'The schedule field files and the password file, below the data folder.\n'
     printf '.SH SEE ALSO\n'

@@ -8,6 +8,9 @@ packages=(
   # build
   build-essential cmake make pkg-config git
   qt6-base-dev qt6-multimedia-dev libsodium-dev
+  # corvanectl's Chinese catalog: lupdate and lrelease, and CMake's
+  # qt_add_translations (Qt6LinguistTools)
+  qt6-l10n-tools qt6-tools-dev
   # the player decodes the WAV files GStreamer cuts short (scheduler/player)
   libsndfile1-dev
   # playback: WAV and MP3 (good), MIDI through fluidsynth (bad) and a GM soundfont
@@ -28,6 +31,9 @@ packages=(
   xdotool
   # test media and measurements
   sox libsox-fmt-mp3 lame
+  # the README's recipe for a zip made on a Chinese Windows, and the test
+  # that makes such a zip
+  libarchive-tools python3
   # install checks and packaging; lintian checks the .deb as Debian would
   desktop-file-utils dpkg-dev fakeroot lintian
 )

@@ -47,12 +47,28 @@ inline QString programPath()
     return qEnvironmentVariable("CORVANE_BINARY_DIR") + QStringLiteral("/bin/corvanectl");
 }
 
-// Runs the built program, as an administrator's shell would.
+// The environment the program runs in unless a test says otherwise: the
+// test's own, in English (the messages tests look for), without a data
+// folder chosen by the one who runs the tests.
+inline QProcessEnvironment programEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.remove(QStringLiteral("LANGUAGE"));
+    env.remove(QStringLiteral("CORVANE_DATA_DIR"));
+    return env;
+}
+
+// Runs the built program, as an administrator's shell would, in
+// `workingDirectory` (empty: the test's own).
 inline Result runProgram(const QStringList &args, const QByteArray &input = {},
-                         const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+                         const QProcessEnvironment &env = programEnvironment(),
+                         const QString &workingDirectory = {})
 {
     QProcess p;
     p.setProcessEnvironment(env);
+    if (!workingDirectory.isEmpty())
+        p.setWorkingDirectory(workingDirectory);
     p.start(programPath(), args);
     Result r;
     if (!p.waitForStarted(10000))

@@ -7,6 +7,7 @@
 #include "schedulefiles.h"
 #include "scheduletable.h"
 #include "scheduletsv.h"
+#include "textwidth.h"
 #include "weekdays.h"
 
 #include <QFileInfo>
@@ -75,7 +76,12 @@ private slots:
     void check_findsEachKindOfProblem_data();
     void check_findsEachKindOfProblem();
     void check_cleanFolderPasses();
+    void check_groupsAFindingRepeatedOverWeekdays_data();
+    void check_groupsAFindingRepeatedOverWeekdays();
+    void check_recordingFolderOfPathDat_data();
+    void check_recordingFolderOfPathDat();
     void show_printsTimesAndPaths();
+    void showWeek_putsTheDaysSideBySideAligned();
     void parseWeekday_acceptsNumbersAndNames_data();
     void parseWeekday_acceptsNumbersAndNames();
     void fieldfile_writeThenReadThroughTheProgram();
@@ -84,7 +90,11 @@ private slots:
     void check_reportsUnusablePasswordFile_data();
     void check_reportsUnusablePasswordFile();
     void autostart_onStatusOffRoundTrip();
+    void dataFolder_withoutDirIsTheLaunchers_data();
+    void dataFolder_withoutDirIsTheLaunchers();
     void autostart_defaultsToHomeConfigAndHonoursDir();
+    void language_followsTheLocale_data();
+    void language_followsTheLocale();
     void help_forTheToolAndEachCommand_data();
     void help_forTheToolAndEachCommand();
     void commandLineErrors_exitTwo_data();
@@ -381,6 +391,87 @@ void TestCorvanectl::check_cleanFolderPasses()
     QCOMPARE(runCtl(dirArgs(dir.path(), {QStringLiteral("check"), QStringLiteral("--day"), QStringLiteral("sat")})).exitCode, 0);
 }
 
+void TestCorvanectl::check_groupsAFindingRepeatedOverWeekdays_data()
+{
+    QTest::addColumn<QList<int>>("days"); // the weekdays holding the same two faults
+    QTest::addColumn<QString>("label");   // how the line names them
+    QTest::newRow("one day") << QList<int>{3} << QStringLiteral("星期二 (3)");
+    QTest::newRow("two days apart") << QList<int>{1, 7} << QStringLiteral("星期日, 星期六 (1, 7)");
+    QTest::newRow("Monday to Friday") << QList<int>{2, 3, 4, 5, 6} << QStringLiteral("星期一-星期五 (2-6)");
+    QTest::newRow("a span and a day") << QList<int>{1, 3, 4, 5} << QStringLiteral("星期日, 星期二-星期四 (1, 3-5)");
+    QTest::newRow("every day") << QList<int>{1, 2, 3, 4, 5, 6, 7} << QStringLiteral("every day");
+}
+
+void TestCorvanectl::check_groupsAFindingRepeatedOverWeekdays()
+{
+    // The same week copied to several days repeats its faults on each: one
+    // line a fault, naming the days, not one line a fault and a day.
+    QFETCH(QList<int>, days);
+    QFETCH(QString, label);
+    QTemporaryDir dir;
+    addBugleFiles(dir.path());
+    for (int day : days) {
+        writeField(dir.path(), day, 0, QStringLiteral("6:30:00"));
+        writeField(dir.path(), day, 35, QStringLiteral("07:00:00"));
+        writeField(dir.path(), day, 45, QStringLiteral("D:\\音乐\\国歌.mp3"));
+    }
+    // A fault of one day only stays a line of its own.
+    writeField(dir.path(), days.first(), 40, QStringLiteral("12:00"));
+
+    const Result r = runProgram(dirArgs(dir.path(), {QStringLiteral("check")}));
+    QCOMPARE(r.exitCode, 1);
+    const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], label + QStringLiteral(" field 0 起床号 时间1: \"6:30:00\" is not a time hh:mm:ss (such as 06:30:00), so it never sounds"));
+    QVERIFY2(lines[1].startsWith(label + QStringLiteral(" field 35 音乐一 时间 at 07:00:00: the file \"D:\\音乐\\国歌.mp3\" (field 45) does not exist")),
+             qPrintable(lines[1]));
+    QVERIFY2(lines[2].startsWith(ctl::weekdayCaption(days.first()) + QStringLiteral(" (%1) field 40 新闻一 时间: \"12:00\"").arg(days.first())),
+             qPrintable(lines[2]));
+    QCOMPARE(lines[3], QStringLiteral("3 problem(s) found"));
+}
+
+void TestCorvanectl::check_recordingFolderOfPathDat_data()
+{
+    QTest::addColumn<QString>("pathDat");   // "-": no path.dat
+    QTest::addColumn<QString>("finding");   // part of the one finding; empty: none
+    QTest::newRow("no path.dat") << QStringLiteral("-") << QString();
+    QTest::newRow("a folder of this PC") << QStringLiteral("@DIR@/录音") << QString();
+    QTest::newRow("a relative folder, from the data folder") << QStringLiteral("录音") << QString();
+    QTest::newRow("a Windows drive path")
+        << QStringLiteral("D:\\录音")
+        << QStringLiteral("names \"D:\\录音\", a folder of the old Windows PC, which this PC does not have; type a folder "
+                          "of this PC (such as @DIR@/录音) in the path field of the recorder window");
+    QTest::newRow("a Windows drive path in lower case, with slashes")
+        << QStringLiteral("e:/广播") << QStringLiteral("a folder of the old Windows PC");
+    QTest::newRow("a network path") << QStringLiteral("\\\\server\\录音") << QStringLiteral("a folder of the old Windows PC");
+    QTest::newRow("a folder that is not there") << QStringLiteral("@DIR@/没有") << QStringLiteral("which does not exist");
+    QTest::newRow("a file, not a folder") << QStringLiteral("@DIR@/起床号.mp3") << QStringLiteral("which is not a folder");
+    QTest::newRow("empty") << QString() << QStringLiteral("names no folder");
+}
+
+void TestCorvanectl::check_recordingFolderOfPathDat()
+{
+    QFETCH(QString, pathDat);
+    QFETCH(QString, finding);
+    QTemporaryDir dir;
+    addBugleFiles(dir.path());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("录音")));
+    if (pathDat != QLatin1String("-"))
+        QVERIFY(FieldFile::save(dir.filePath(QStringLiteral("path.dat")), QString(pathDat).replace(QStringLiteral("@DIR@"), dir.path())));
+    finding.replace(QStringLiteral("@DIR@"), dir.path());
+
+    const Result r = runProgram(dirArgs(dir.path(), {QStringLiteral("check")}));
+    if (finding.isEmpty()) {
+        QCOMPARE(r.out, QStringLiteral("no problems found\n"));
+        QCOMPARE(r.exitCode, 0);
+        return;
+    }
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.out.startsWith(QStringLiteral("recording folder: %1/path.dat ").arg(dir.path())), qPrintable(r.out));
+    QVERIFY2(r.out.contains(finding), qPrintable(r.out));
+    QVERIFY2(r.out.endsWith(QStringLiteral("\n1 problem(s) found\n")), qPrintable(r.out));
+}
+
 void TestCorvanectl::show_printsTimesAndPaths()
 {
     QTemporaryDir dir;
@@ -393,6 +484,51 @@ void TestCorvanectl::show_printsTimesAndPaths()
     QVERIFY2(r.out.contains(QStringLiteral("熄灯号  21:30:00  未设定  未设定  未设定  未设定\n")), qPrintable(r.out));
     QVERIFY2(r.out.contains(QStringLiteral("音乐五  20:00:00  C:\\music\\晚点名.mp3\n")), qPrintable(r.out));
     QVERIFY2(r.out.contains(QStringLiteral("新闻五  未设定  未设定\n")), qPrintable(r.out));
+}
+
+void TestCorvanectl::showWeek_putsTheDaysSideBySideAligned()
+{
+    QTemporaryDir dir;
+    writeField(dir.path(), 1, 0, QStringLiteral("07:30:00"));            // Sunday's 起床号
+    writeField(dir.path(), 2, 0, QStringLiteral("06:30:00"));            // Monday's
+    writeField(dir.path(), 2, 35, QStringLiteral("07:00:00"));
+    writeField(dir.path(), 2, 45, QStringLiteral("D:\\音乐\\军歌联唱.mp3")); // wide characters
+    writeField(dir.path(), 7, 45, QStringLiteral("a.mp3"));
+    writeField(dir.path(), 4, 54, QStringLiteral("line one\r\nline two"));
+    const Result r = runProgram(dirArgs(dir.path(), {QStringLiteral("show"), QStringLiteral("--week")}));
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    const QStringList lines = r.out.split(u'\n');
+    QCOMPARE(lines[0], dir.path());
+    // The header, then 35 bugle times, a blank, 10 music rows, a blank, 10
+    // news rows, and the final newline.
+    QCOMPARE(lines.size(), 1 + 1 + 35 + 1 + 10 + 1 + 10 + 1);
+    QVERIFY(lines.last().isEmpty());
+    QVERIFY(lines[37].isEmpty() && lines[48].isEmpty());
+
+    const QString header = lines[1];
+    QVERIFY2(header.trimmed().startsWith(QStringLiteral("星期日")), qPrintable(header));
+    // Each weekday's column starts where its caption starts in the header,
+    // counted in terminal columns: Chinese takes two.
+    auto columnOf = [](const QString &line, const QString &text) {
+        const qsizetype at = line.indexOf(text);
+        return at < 0 ? -1 : ctl::displayWidth(line.left(at));
+    };
+    const QString wake = lines[2];
+    QVERIFY2(wake.startsWith(QStringLiteral("起床号 时间1 ")), qPrintable(wake));
+    QCOMPARE(columnOf(wake, QStringLiteral("07:30:00")), columnOf(header, QStringLiteral("星期日")));
+    QCOMPARE(columnOf(wake, QStringLiteral("06:30:00")), columnOf(header, QStringLiteral("星期一")));
+    QCOMPARE(wake.count(QStringLiteral("未设定")), 5);
+    const QString music = lines[39]; // 音乐一 文件, after 音乐一 时间
+    QVERIFY2(music.startsWith(QStringLiteral("音乐一 文件")), qPrintable(music));
+    QCOMPARE(columnOf(lines[38], QStringLiteral("07:00:00")), columnOf(header, QStringLiteral("星期一")));
+    QCOMPARE(columnOf(music, QStringLiteral("D:\\音乐\\军歌联唱.mp3")), columnOf(header, QStringLiteral("星期一")));
+    QCOMPARE(columnOf(music, QStringLiteral("a.mp3")), columnOf(header, QStringLiteral("星期六")));
+    // A field with a line break stays on its row.
+    QVERIFY2(lines[58].startsWith(QStringLiteral("新闻五 文件")) && lines[58].contains(QStringLiteral("line one line two")),
+             qPrintable(lines[58]));
+    for (const QString &line : lines)
+        QVERIFY2(!line.endsWith(u' '), qPrintable(line));
 }
 
 void TestCorvanectl::parseWeekday_acceptsNumbersAndNames_data()
@@ -535,7 +671,7 @@ void TestCorvanectl::check_reportsUnusablePasswordFile()
 void TestCorvanectl::autostart_onStatusOffRoundTrip()
 {
     QTemporaryDir config;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = programEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     const QString entry = config.filePath(QStringLiteral("autostart/corvane.desktop"));
 
@@ -576,10 +712,62 @@ void TestCorvanectl::autostart_onStatusOffRoundTrip()
     QVERIFY2(r.out.startsWith(QStringLiteral("autostart is off")), qPrintable(r.out));
 }
 
+void TestCorvanectl::dataFolder_withoutDirIsTheLaunchers_data()
+{
+    QTest::addColumn<QString>("environmentFolder"); // CORVANE_DATA_DIR below the home; "-": unset
+    QTest::addColumn<bool>("withDir");              // --dir other, which wins
+    QTest::addColumn<QString>("expected");          // the folder written, below the home
+    QTest::newRow("no variable: ~/Corvane") << QStringLiteral("-") << false << QStringLiteral("Corvane");
+    QTest::newRow("empty variable: ~/Corvane") << QString() << false << QStringLiteral("Corvane");
+    QTest::newRow("CORVANE_DATA_DIR") << QStringLiteral("srv/号") << false << QStringLiteral("srv/号");
+    QTest::newRow("--dir over CORVANE_DATA_DIR") << QStringLiteral("srv/号") << true << QStringLiteral("other");
+}
+
+void TestCorvanectl::dataFolder_withoutDirIsTheLaunchers()
+{
+    // Run from the home folder, as "cd ~; corvanectl password" does: the
+    // files must land where corvane-launcher starts corvane, never in the
+    // current folder.
+    QFETCH(QString, environmentFolder);
+    QFETCH(bool, withDir);
+    QFETCH(QString, expected);
+    QTemporaryDir home;
+    for (const QString &folder : {QStringLiteral("Corvane"), QStringLiteral("srv/号"), QStringLiteral("other")})
+        QVERIFY(QDir().mkpath(home.filePath(folder)));
+    QProcessEnvironment env = programEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    if (environmentFolder != QLatin1String("-"))
+        env.insert(QStringLiteral("CORVANE_DATA_DIR"), environmentFolder.isEmpty() ? QString() : home.filePath(environmentFolder));
+    QStringList args{QStringLiteral("password"), QStringLiteral("--stdin")};
+    if (withDir)
+        args = dirArgs(QStringLiteral("other"), args);
+
+    const Result r = runProgram(args, "口令\n", env, home.path());
+    QCOMPARE(r.exitCode, 0);
+    const QString folder = home.filePath(expected);
+    QVERIFY2(QFileInfo(ScheduleFiles(folder).passwordPath()).isFile(), qPrintable(r.out + r.err));
+    QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("setup"))));
+    QVERIFY2(r.out.contains(ScheduleFiles(folder).passwordPath()), qPrintable(r.out));
+    // It names the folder it chose; one given with --dir needs no word.
+    QCOMPARE(r.err, withDir ? QString() : QStringLiteral("corvanectl: data folder %1\n").arg(folder));
+
+    // Reading commands take the same folder.
+    const Result check = runProgram(withDir ? dirArgs(QStringLiteral("other"), {QStringLiteral("check")}) : QStringList{QStringLiteral("check")},
+                                    {}, env, home.path());
+    QVERIFY2(check.out.contains(QStringLiteral("missing from %1").arg(folder)), qPrintable(check.out));
+
+    // A folder that is not there is said so, and nothing is made.
+    QVERIFY(QDir(folder).removeRecursively());
+    const Result missing = runProgram(args, "口令\n", env, home.path());
+    QCOMPARE(missing.exitCode, 1);
+    QVERIFY2(missing.err.contains(QStringLiteral("the data folder %1 does not exist").arg(folder)), qPrintable(missing.err));
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
 void TestCorvanectl::autostart_defaultsToHomeConfigAndHonoursDir()
 {
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = programEnvironment();
     env.remove(QStringLiteral("XDG_CONFIG_HOME"));
     env.insert(QStringLiteral("HOME"), home.path());
     // A folder whose name needs quoting in an Exec line.
@@ -608,6 +796,69 @@ void TestCorvanectl::autostart_defaultsToHomeConfigAndHonoursDir()
     file.write("Hidden=true\n");
     file.close();
     QCOMPARE(ctl::Autostart::isOn(home.filePath(QStringLiteral(".config"))), false);
+}
+
+void TestCorvanectl::language_followsTheLocale_data()
+{
+    // The locale's variables, "NAME=value" (an empty value unsets it), and
+    // whether corvanectl then speaks Chinese.
+    QTest::addColumn<QStringList>("locale");
+    QTest::addColumn<bool>("chinese");
+    QTest::newRow("LANG zh_CN") << QStringList{"LANG=zh_CN.UTF-8"} << true;
+    QTest::newRow("LANG zh_TW") << QStringList{"LANG=zh_TW.UTF-8"} << true;
+    QTest::newRow("LC_MESSAGES zh_CN over LANG en_US") << QStringList{"LANG=en_US.UTF-8", "LC_MESSAGES=zh_CN.UTF-8"} << true;
+    QTest::newRow("LC_ALL zh_CN over LC_MESSAGES C") << QStringList{"LC_ALL=zh_CN.UTF-8", "LC_MESSAGES=C"} << true;
+    QTest::newRow("LANG en_US") << QStringList{"LANG=en_US.UTF-8"} << false;
+    QTest::newRow("LC_ALL C over LANG zh_CN") << QStringList{"LANG=zh_CN.UTF-8", "LC_ALL=C"} << false;
+    QTest::newRow("no locale at all (C, not UTF-8)") << QStringList{} << false;
+}
+
+void TestCorvanectl::language_followsTheLocale()
+{
+    QFETCH(QStringList, locale);
+    QFETCH(bool, chinese);
+    QProcessEnvironment env = programEnvironment();
+    for (const char *name : {"LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        env.remove(QString::fromLatin1(name));
+    for (const QString &variable : std::as_const(locale))
+        env.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+
+    // The help.
+    const Result help = runProgram({QStringLiteral("--help")}, {}, env);
+    QCOMPARE(help.exitCode, 0);
+    QCOMPARE(help.err, QString());
+    QVERIFY2(help.out.startsWith(chinese ? QStringLiteral("用法：corvanectl [--dir DIR] COMMAND") : QStringLiteral("Usage: corvanectl [--dir DIR] COMMAND")),
+             qPrintable(help.out));
+    const Result checkHelp = runProgram({QStringLiteral("check"), QStringLiteral("--help")}, {}, env);
+    QVERIFY2(checkHelp.out.contains(chinese ? QStringLiteral("列出所有星期") : QStringLiteral("Lists what will never sound")),
+             qPrintable(checkHelp.out));
+
+    // The check report: its words translated, the data as it is.
+    QTemporaryDir dir;
+    addBugleFiles(dir.path());
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("熄灯号.mp3"))));
+    for (int day = 1; day <= 7; ++day)
+        writeField(dir.path(), day, 0, QStringLiteral("6:30:00"));
+    const Result check = runProgram(dirArgs(dir.path(), {QStringLiteral("check")}), {}, env);
+    QCOMPARE(check.exitCode, 1);
+    const QStringList expected = chinese
+        ? QStringList{QStringLiteral("文件夹：%1 里缺少号音文件“熄灯号.mp3”").arg(dir.path()),
+                      QStringLiteral("每天 字段 0 起床号 时间1：\"6:30:00\" 不是 hh:mm:ss 格式的时间（如 06:30:00），永远不会放号"),
+                      QStringLiteral("发现 2 个问题"), QString()}
+        : QStringList{QStringLiteral("folder: the bugle-call file \"熄灯号.mp3\" is missing from %1").arg(dir.path()),
+                      QStringLiteral("every day field 0 起床号 时间1: \"6:30:00\" is not a time hh:mm:ss (such as 06:30:00), so it never sounds"),
+                      QStringLiteral("2 problem(s) found"), QString()};
+    QCOMPARE(check.out.split(u'\n'), expected);
+
+    // A message, and the words of the week view (the weekday captions are
+    // the data's own and stay).
+    const Result wrong = runProgram(dirArgs(dir.path(), {QStringLiteral("show"), QStringLiteral("--day"), QStringLiteral("9")}), {}, env);
+    QCOMPARE(wrong.exitCode, 2);
+    QCOMPARE(wrong.err, chinese ? QStringLiteral("corvanectl: 未知的星期“9”\n请看 corvanectl show --help。\n")
+                                : QStringLiteral("corvanectl: unknown weekday \"9\"\nTry corvanectl show --help.\n"));
+    const Result written = runProgram(dirArgs(dir.path(), {QStringLiteral("password"), QStringLiteral("--stdin")}), "口令\n", env);
+    QCOMPARE(written.exitCode, 0);
+    QVERIFY2(written.out.startsWith(chinese ? QStringLiteral("口令已设置：") : QStringLiteral("password set: ")), qPrintable(written.out));
 }
 
 void TestCorvanectl::help_forTheToolAndEachCommand_data()
@@ -640,7 +891,9 @@ void TestCorvanectl::commandLineErrors_exitTwo_data()
     QTest::addColumn<QStringList>("args");
     QTest::newRow("no command") << QStringList{};
     QTest::newRow("unknown command") << QStringList{QStringLiteral("play")};
-    QTest::newRow("unknown option") << QStringList{QStringLiteral("show"), QStringLiteral("--week")};
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("show"), QStringLiteral("--month")};
+    QTest::newRow("--week with --day") << QStringList{QStringLiteral("show"), QStringLiteral("--week"), QStringLiteral("--day"), QStringLiteral("mon")};
+    QTest::newRow("--week on another command") << QStringList{QStringLiteral("check"), QStringLiteral("--week")};
     QTest::newRow("unknown day") << QStringList{QStringLiteral("show"), QStringLiteral("--day"), QStringLiteral("8")};
     QTest::newRow("--day without value") << QStringList{QStringLiteral("export"), QStringLiteral("--day")};
     QTest::newRow("--day where none applies") << QStringList{QStringLiteral("copy-day"), QStringLiteral("--day"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};

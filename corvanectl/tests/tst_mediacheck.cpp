@@ -200,7 +200,7 @@ void TestMediaCheck::check_program_looksForSoundfontsWhereFluidsynthDoes()
     QVERIFY(FieldFile::save(schedule.fieldPath(45, 4), QStringLiteral("D:\\music\\march.mid")));
 
     QTemporaryDir share;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = programEnvironment();
     env.insert(QStringLiteral("XDG_DATA_DIRS"), share.path());
     Result r = runProgram({QStringLiteral("--dir"), dir.path(), QStringLiteral("check")}, {}, env);
     QCOMPARE(r.exitCode, 1);

@@ -22,6 +22,7 @@ public:
 
 private:
     std::unique_ptr<QFileDialog> m_dialog;
+    bool m_sized = false; // fitted to its columns at the first open; the user's size stays after
 };
 
 } // namespace corvane

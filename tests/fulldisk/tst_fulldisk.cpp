@@ -73,7 +73,11 @@ Program runCorvanectl(const QStringList &args, const QByteArray &input = {},
                       const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
-    p.setProcessEnvironment(env);
+    // In English, the words this test looks for, whatever the locale of
+    // the one who runs it.
+    QProcessEnvironment english = env;
+    english.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    p.setProcessEnvironment(english);
     p.start(qEnvironmentVariable("CORVANE_BINARY_DIR") + QStringLiteral("/bin/corvanectl"), args);
     Program r;
     if (!p.waitForStarted(10000))
@@ -328,6 +332,9 @@ void tst_FullDisk::ctlOutput_toFullDisk_exitsOne()
 
     QVERIFY(fs.fill(leaveFree));
     QProcess p;
+    QProcessEnvironment english = QProcessEnvironment::systemEnvironment();
+    english.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    p.setProcessEnvironment(english);
     p.setStandardOutputFile(fs.dir() + QStringLiteral("/week.tsv"));
     p.start(qEnvironmentVariable("CORVANE_BINARY_DIR") + QStringLiteral("/bin/corvanectl"),
             {QStringLiteral("--dir"), data.path(), QStringLiteral("export")});

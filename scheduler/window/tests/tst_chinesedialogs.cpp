@@ -12,12 +12,15 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 
@@ -58,6 +61,7 @@ private slots:
     void initTestCase();
     void confirmation_answersYesNoInChinese();
     void fileDialog_isInChinese();
+    void fileDialog_opensWithItsColumnsWhole();
 };
 
 void tst_ChineseDialogs::initTestCase()
@@ -111,6 +115,67 @@ void tst_ChineseDialogs::fileDialog_isInChinese()
                                    QStringLiteral("文件名称(&N)："), QStringLiteral("文件类型：")})
         QVERIFY2(shown.contains(chinese), qPrintable(shown.join(u'|')));
     QCOMPARE(folderType, QStringLiteral("文件夹"));
+}
+
+void tst_ChineseDialogs::fileDialog_opensWithItsColumnsWhole()
+{
+    // A folder as the picker shows it: a long name, a size in megabytes
+    // and a date in December, late in the day.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString song = dir.filePath(QStringLiteral("军歌联唱（第二集）.mp3"));
+    QFile file(song);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(3 * 1024 * 1024 + 123 * 1024));
+    QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)), QFileDevice::FileModificationTime));
+    file.close();
+
+    struct Column
+    {
+        QString title;
+        int size = 0;
+        int headerNeeds = 0;
+        int contentNeeds = 0;
+        int end = 0; // where it ends in the view
+    };
+    QList<Column> columns;
+    int viewWidth = 0;
+    int horizontalScroll = -1;
+    whenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        dialog->setDirectory(dir.path());
+        auto *model = dialog->findChild<QFileSystemModel *>();
+        auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(model && tree);
+        QTRY_VERIFY(model->index(song).isValid() && !model->data(model->index(song, 3)).toString().isEmpty());
+        QTRY_VERIFY(tree->isVisible());
+        QHeaderView *header = tree->header();
+        const QFontMetrics headerMetrics(header->font());
+        for (int c = 0; c < 4; ++c) {
+            const QString title = model->headerData(c, Qt::Horizontal).toString();
+            columns.append({title, header->sectionSize(c),
+                            headerMetrics.horizontalAdvance(title),
+                            tree->fontMetrics().horizontalAdvance(model->data(model->index(song, c)).toString()),
+                            header->sectionViewportPosition(c) + header->sectionSize(c)});
+        }
+        viewWidth = tree->viewport()->width();
+        horizontalScroll = tree->horizontalScrollBar()->maximum();
+        dialog->reject();
+    });
+    QtFileDialog dialog;
+    QCOMPARE(dialog.getOpenFileName(MediaPicker::title(), MediaPicker::filterName(), MediaPicker::patterns()),
+             std::nullopt);
+    QCOMPARE(columns.size(), 4);
+    for (const Column &c : std::as_const(columns)) {
+        const QString line = QStringLiteral("%1: %2 px wide, header text %3 px, content %4 px, ends at %5 of %6")
+                                 .arg(c.title).arg(c.size).arg(c.headerNeeds).arg(c.contentNeeds).arg(c.end).arg(viewWidth);
+        qInfo("%s", qPrintable(line));
+        // Whole: wider than its header text and its content, and inside the view.
+        QVERIFY2(c.size > c.headerNeeds && c.size > c.contentNeeds, qPrintable(line));
+        QVERIFY2(c.end <= viewWidth, qPrintable(line));
+    }
+    QCOMPARE(horizontalScroll, 0);
 }
 
 QTEST_MAIN(tst_ChineseDialogs)

@@ -2,6 +2,7 @@
 
 #include "autostart.h"
 #include "clocksync.h"
+#include "datescommand.h"
 #include "fieldfile.h"
 #include "fieldstore.h"
 #include "filewriter.h"
@@ -47,6 +48,8 @@ const char *const MainHelp =
     "  copy-day FROM TO...        copy all 55 fields of one weekday to others\n"
     "  check [--day D]            list what will never sound (exit 1 if anything)\n"
     "  log [--date DATE] [--days N]  what sounded, and what did not (default today)\n"
+    "  dates [set DATE N|off | unset DATE | import FILE]\n"
+    "                             dates that play another weekday's table, or none\n"
     "  password [--stdin]         set the manual-mode password, stored as a hash\n"
     "  autostart on|off|status    start corvane at login, or not\n"
     "  fieldfile read FILE        print the text of a field file\n"
@@ -114,6 +117,9 @@ const CommandHelp CommandHelps[] = {
      "  - field files that cannot be read\n"
      "  - a password file that cannot be used (not a regular file, damaged,\n"
      "    empty, not a valid hash), which keeps manual mode locked\n"
+     "  - lines of the dates file (DIR/setup/dates.txt) that count for nothing,\n"
+     "    as FILE:LINE and why: a date the calendar lacks, a weekday outside\n"
+     "    1..7, a date given twice, anything else\n"
      "Exit status 0 when nothing was found, 1 when something was.\n"
      "It also warns, on standard error and without changing the exit status,\n"
      "when the system clock is not synchronised by a time service: calls sound\n"
@@ -142,6 +148,7 @@ const CommandHelp CommandHelps[] = {
      "--date DATE  the last day shown (default today)\n"
      "--days N     how many days up to DATE, oldest first (default 1, at most 366)\n"
      "Exit status 0; 1 when a day's file is there but cannot be read.\n"},
+    {"dates", DatesHelp},
     {"password",
      "Usage: corvanectl [--dir DIR] password [--stdin]\n"
      "\n"
@@ -412,7 +419,8 @@ int check(const QString &dir, const QList<int> &weekdays, Console &c)
     const KernelClockSync kernelClock;
     for (const QString &warning : checkClockSync(c.clockSync ? *c.clockSync : kernelClock))
         c.err << "corvanectl: warning: " << warning << '\n';
-    const QStringList findings = checkSchedule(dir, weekdays);
+    QStringList findings = checkSchedule(dir, weekdays);
+    findings << checkDatesFile(dir);
     for (const QString &f : findings)
         c.out << f << '\n';
     if (findings.isEmpty()) {
@@ -596,6 +604,11 @@ int run(const QStringList &arguments, Console &c)
         if (command == QLatin1String("export"))
             return exportTsv(dir, days, c);
         return check(dir, days, c);
+    }
+    if (command == QLatin1String("dates")) {
+        if (!existingDir(dir, c))
+            return Failed;
+        return dates(dir, args, c);
     }
     if (command == QLatin1String("log")) {
         if (!expectArgs(0, 0))

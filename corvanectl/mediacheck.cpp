@@ -1,5 +1,6 @@
 #include "mediacheck.h"
 
+#include "mediafile.h"
 #include "mediapath.h"
 #include "playlist.h"
 #include "scheduletable.h"
@@ -92,8 +93,18 @@ QString MediaCheck::problemWith(const QString &text, const QString &baseFolder, 
             return QStringLiteral("does not exist");
         return QStringLiteral("does not exist") + missingAdvice(text.trimmed(), found.location, found.drive);
     }
-    if (!QFileInfo(found.location).isFile())
-        return QStringLiteral("is a folder (%1), not a sound file").arg(found.location);
+    // Found by its type first, as the player would: a FIFO is never opened.
+    const MediaFileState file = inspectMediaFile(found.location);
+    switch (file.status) {
+    case MediaFileState::Playable:
+        break;
+    case MediaFileState::Missing:
+        return QStringLiteral("does not exist") + missingAdvice(text.trimmed(), found.location, found.drive);
+    case MediaFileState::NotRegularFile:
+        return QStringLiteral("is %1 (%2), not a sound file").arg(file.reason, found.location);
+    case MediaFileState::Undecodable:
+        return QStringLiteral("cannot be played (%1): %2").arg(found.location, file.reason);
+    }
     if (isPlaylistName(found.location)) {
         if (inPlaylist)
             return QStringLiteral("is a playlist, which is not played from inside a playlist");

@@ -19,6 +19,9 @@ bool hasSoundfont(const QStringList &folders);
 // case), and says what to do about each one that will not sound:
 // - a missing file, and for a Windows drive path where it was looked for
 //   and where to copy it;
+// - a folder, FIFO or device in place of the file, and a file that is no
+//   sound (empty, text named .mp3), told by inspectMediaFile without
+//   blocking;
 // - a network path, with how to mount the share and link it as a drive;
 // - a MIDI file when no soundfont is installed (it would play silence);
 // - inside a playlist, each such entry with the playlist and line, an

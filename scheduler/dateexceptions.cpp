@@ -4,10 +4,13 @@
 #include "filereader.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <sys/stat.h>
 
 namespace corvane {
 
@@ -55,6 +58,22 @@ bool DateExceptions::load(const QString &dataFolder)
     if (read.status == ReadResult::Read)
         parse(read.bytes);
     return true;
+}
+
+DateExceptions::FileStamp DateExceptions::stampOf(const QString &dataFolder)
+{
+    struct stat st {};
+    FileStamp stamp;
+    if (::stat(QFile::encodeName(filePath(dataFolder)).constData(), &st) != 0)
+        return stamp;
+    auto ns = [](const timespec &t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+    stamp.exists = true;
+    stamp.device = quint64(st.st_dev);
+    stamp.inode = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = ns(st.st_mtim);
+    stamp.changedNs = ns(st.st_ctim);
+    return stamp;
 }
 
 DateExceptions DateExceptions::fromBytes(QByteArrayView bytes)

@@ -78,6 +78,24 @@ public:
     const QString &path() const { return m_path; }
     void setPath(const QString &path) { m_path = path; }
 
+    // What tells one state of the file on disk from another: its device,
+    // inode, size and times of change (a save through FileWriter makes a
+    // new inode). Equal stamps: the file was not touched in between. A
+    // running program compares stamps each second, which costs one stat,
+    // and loads again only when the stamp changed. A missing file has the
+    // stamp of a missing file.
+    struct FileStamp
+    {
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modifiedNs = -1;
+        qint64 changedNs = -1;
+        friend bool operator==(const FileStamp &, const FileStamp &) = default;
+    };
+    static FileStamp stampOf(const QString &dataFolder);
+
     // The same from bytes, the file's whole content.
     static DateExceptions fromBytes(QByteArrayView bytes);
 

@@ -61,6 +61,7 @@ private slots:
     void load_missingFile_isNoExceptions();
     void load_fifo_isRefusedWithoutBlockingAndNeverWrittenOver();
     void save_writesTheFileThatLoadReads();
+    void stamp_changesWithEverySave();
 };
 
 void TestDateExceptions::parse_eachLineGivesADateOrAProblem_data()
@@ -293,6 +294,26 @@ void TestDateExceptions::save_writesTheFileThatLoadReads()
     QVERIFY(again.unset(QDate(2027, 10, 1)));
     QVERIFY(again.save().ok());
     QCOMPARE(readBytes(DateExceptions::filePath(dir.path())), QByteArray("2027-02-30 2\n"));
+}
+
+void TestDateExceptions::stamp_changesWithEverySave()
+{
+    QTemporaryDir dir;
+    const DateExceptions::FileStamp none = DateExceptions::stampOf(dir.path());
+    QVERIFY(!none.exists);
+    DateExceptions dates;
+    QVERIFY(dates.load(dir.path()));
+    QCOMPARE(dates.set(QDate(2027, 10, 1), 0), QString());
+    QVERIFY(dates.save().ok());
+    const DateExceptions::FileStamp first = DateExceptions::stampOf(dir.path());
+    QVERIFY(first.exists);
+    QVERIFY(first != none);
+    QCOMPARE(DateExceptions::stampOf(dir.path()), first);
+    // The same length written again, within the same second: still another stamp.
+    QCOMPARE(dates.set(QDate(2027, 10, 1), 1), QString());
+    QCOMPARE(dates.set(QDate(2027, 10, 1), 0), QString());
+    QVERIFY(dates.save().ok());
+    QVERIFY(DateExceptions::stampOf(dir.path()) != first);
 }
 
 QTEST_GUILESS_MAIN(TestDateExceptions)

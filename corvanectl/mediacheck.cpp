@@ -12,47 +12,12 @@ namespace corvane::ctl {
 
 namespace {
 
-bool isMidiName(const QString &path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("mid") || suffix == QLatin1String("midi") || suffix == QLatin1String("rmi")
-           || suffix == QLatin1String("kar");
-}
-
 QString quoted(const QString &text)
 {
     return u'"' + text + u'"';
 }
 
 } // namespace
-
-QStringList soundfontFolders()
-{
-    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (dataDirs.isEmpty())
-        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
-    QStringList folders;
-    for (const QString &dir : dataDirs.split(u':', Qt::SkipEmptyParts)) {
-        folders << QDir::cleanPath(dir + QStringLiteral("/sounds/sf2"));
-        folders << QDir::cleanPath(dir + QStringLiteral("/soundfonts"));
-    }
-    return folders;
-}
-
-bool hasSoundfont(const QStringList &folders)
-{
-    const QStringList patterns{QStringLiteral("*.sf2"), QStringLiteral("*.sf3"), QStringLiteral("*.dls")};
-    for (const QString &folder : folders) {
-        QDir dir(folder);
-        dir.setNameFilters(patterns);
-        dir.setFilter(QDir::Files | QDir::Readable);
-        dir.setSorting(QDir::Unsorted);
-        // Name filters ignore letter case by default: "TimGM6mb.SF2" counts.
-        if (!dir.entryList().isEmpty())
-            return true;
-    }
-    return false;
-}
 
 MediaCheck::MediaCheck(const QString &dataFolder, const QStringList &soundfontFolders)
     : m_data(QDir(dataFolder).absolutePath())

@@ -1,18 +1,17 @@
 #pragma once
 
+#include "mediafile.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 namespace corvane::ctl {
 
-// Where GStreamer's MIDI decoder (fluidsynth) looks for a soundfont:
-// "sounds/sf2" and "soundfonts" below every folder of $XDG_DATA_DIRS
-// (/usr/local/share and /usr/share when it is not set).
-QStringList soundfontFolders();
-
-// True when one of `folders` holds a soundfont (.sf2, .sf3 or .dls).
-bool hasSoundfont(const QStringList &folders);
+// Where the MIDI decoder looks for a soundfont, and whether one is there
+// (mediafile.h), as corvanectl has always named them.
+using corvane::hasSoundfont;
+using corvane::soundfontFolders;
 
 // Checks the files that music and news items name, found as the player
 // finds them (resolveMediaPath: the data folder, drive folders, letter

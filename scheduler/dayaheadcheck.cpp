@@ -53,8 +53,9 @@ std::optional<Verdict> verdictOf(const MediaFileState &state)
 class Inspector
 {
 public:
-    explicit Inspector(const QString &dataFolder)
+    Inspector(const QString &dataFolder, const QStringList &soundfontFolders)
         : m_data(QDir(dataFolder).absolutePath())
+        , m_midiSounds(hasSoundfont(soundfontFolders))
     {
     }
 
@@ -135,6 +136,9 @@ private:
             return v;
         if (inPlaylist && isPlaylistName(found.location))
             return Verdict{Problem::Undecodable, QStringLiteral("a playlist inside a playlist is not played")};
+        if (!m_midiSounds && isMidiName(found.location))
+            return Verdict{Problem::Undecodable, QStringLiteral("MIDI, which sounds only with a soundfont, and none is "
+                                                                "installed (package timgm6mb-soundfont)")};
         return std::nullopt;
     }
 
@@ -164,6 +168,7 @@ private:
     }
 
     QString m_data;
+    bool m_midiSounds = true;
     QHash<QString, MediaFileState> m_files;
     QHash<QString, PlaylistContent> m_playlists;
 };
@@ -195,9 +200,10 @@ QString DayAheadFinding::text() const
     return shown + problemText(problem);
 }
 
-QList<DayAheadFinding> checkDayAhead(const ScheduleTable &table, const QString &dataFolder)
+QList<DayAheadFinding> checkDayAhead(const ScheduleTable &table, const QString &dataFolder,
+                                     const QStringList &soundfontFolders)
 {
-    Inspector inspector(dataFolder);
+    Inspector inspector(dataFolder, soundfontFolders);
     QList<DayAheadFinding> findings;
     for (int field = 0; field < ScheduleTable::TimeFieldCount; ++field) {
         const QString time = clockTextOfField(table.field(field));
@@ -222,7 +228,9 @@ struct DayAheadChecker::Shared
 };
 
 DayAheadChecker::DayAheadChecker(QObject *parent)
-    : DayAheadChecker(checkDayAhead, parent)
+    : DayAheadChecker([](const ScheduleTable &table, const QString &dataFolder) {
+        return checkDayAhead(table, dataFolder);
+    }, parent)
 {
 }
 

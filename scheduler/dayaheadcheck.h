@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mediafile.h"
 #include "scheduletable.h"
 
 #include <QList>
@@ -47,15 +48,17 @@ struct DayAheadFinding
 // - each music and news item that has a valid time: its file, or, for a
 //   playlist, the playlist and each of its entries.
 // Each file that is missing, is not a regular file, or cannot be decoded
-// (a quick look at its first bytes) is a finding; a URL cannot be checked
-// from here and passes. Findings come in the order of their times, then
+// (a quick look at its first bytes; MIDI when none of `soundfontFolders`
+// holds a soundfont, as it would play silence) is a finding; a URL cannot
+// be checked from here and passes. Findings come in the order of their times, then
 // of their fields.
 //
 // It never blocks on a file's kind: types are read before anything is
 // opened, so a FIFO is never opened. A path on a hung network file system
 // can still make it wait in the kernel, which is why it runs off the
 // clock's thread (DayAheadChecker).
-QList<DayAheadFinding> checkDayAhead(const ScheduleTable &table, const QString &dataFolder);
+QList<DayAheadFinding> checkDayAhead(const ScheduleTable &table, const QString &dataFolder,
+                                     const QStringList &soundfontFolders = corvane::soundfontFolders());
 
 // Runs checkDayAhead on a thread of its own, so neither the clock's thread
 // nor the next check waits for a slow or hanging path: check() returns at

@@ -3,6 +3,7 @@
 #include "fileerror.h"
 #include "playlist.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -89,6 +90,41 @@ bool looksLikeText(QByteArrayView b)
 }
 
 } // namespace
+
+bool isMidiName(const QString &name)
+{
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    return suffix == QLatin1String("mid") || suffix == QLatin1String("midi") || suffix == QLatin1String("rmi")
+           || suffix == QLatin1String("kar");
+}
+
+QStringList soundfontFolders()
+{
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty())
+        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    QStringList folders;
+    for (const QString &dir : dataDirs.split(u':', Qt::SkipEmptyParts)) {
+        folders << QDir::cleanPath(dir + QStringLiteral("/sounds/sf2"));
+        folders << QDir::cleanPath(dir + QStringLiteral("/soundfonts"));
+    }
+    return folders;
+}
+
+bool hasSoundfont(const QStringList &folders)
+{
+    const QStringList patterns{QStringLiteral("*.sf2"), QStringLiteral("*.sf3"), QStringLiteral("*.dls")};
+    for (const QString &folder : folders) {
+        QDir dir(folder);
+        dir.setNameFilters(patterns);
+        dir.setFilter(QDir::Files | QDir::Readable);
+        dir.setSorting(QDir::Unsorted);
+        // Name filters ignore letter case by default: "TimGM6mb.SF2" counts.
+        if (!dir.entryList().isEmpty())
+            return true;
+    }
+    return false;
+}
 
 bool looksLikeSound(QByteArrayView head, const QString &name, QString *reason)
 {

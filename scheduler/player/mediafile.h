@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 namespace corvane {
 
@@ -41,5 +42,17 @@ constexpr qsizetype MediaHeaderSize = 4096;
 // A file of another kind is given the benefit of the doubt. Empty `reason`
 // when it can; otherwise why not.
 bool looksLikeSound(QByteArrayView head, const QString &name, QString *reason = nullptr);
+
+// True for the names of MIDI files: .mid, .midi, .rmi, .kar, any case.
+bool isMidiName(const QString &name);
+
+// Where GStreamer's MIDI decoder (fluidsynth) looks for a soundfont:
+// "sounds/sf2" and "soundfonts" below every folder of $XDG_DATA_DIRS
+// (/usr/local/share and /usr/share when it is not set). Without one, MIDI
+// plays silence.
+QStringList soundfontFolders();
+
+// True when one of `folders` holds a soundfont (.sf2, .sf3 or .dls).
+bool hasSoundfont(const QStringList &folders);
 
 } // namespace corvane

@@ -86,6 +86,7 @@ private slots:
     void check_findsWhatWillNotPlay_data();
     void check_findsWhatWillNotPlay();
     void check_playlistEntry_namesEntryLineAndWhereItWasLookedFor();
+    void check_midiWithoutSoundfont_cannotPlay();
     void checker_reportsTheFindingsFromAnotherThread();
     void checker_hangingCheck_holdsUpNeitherCallerNorNextCheck();
     void checker_beyondMaxRunning_theLatestWaitsForAThread();
@@ -173,8 +174,10 @@ void TestDayAheadCheck::check_findsWhatWillNotPlay()
     for (const QString &spec : files)
         QVERIFY2(make(dir.path(), spec), qPrintable(spec));
     // A FIFO opened for reading would wait here for a writer.
+    QTemporaryDir fonts;
+    QVERIFY(make(fonts.path(), QStringLiteral("TimGM6mb.sf2=RIFF")));
     const testsupport::BlockGuard guard(20);
-    const QList<DayAheadFinding> findings = checkDayAhead(tableWith(fields), dir.path());
+    const QList<DayAheadFinding> findings = checkDayAhead(tableWith(fields), dir.path(), {fonts.path()});
     QCOMPARE(texts(findings), expected);
 }
 
@@ -196,6 +199,19 @@ void TestDayAheadCheck::check_playlistEntry_namesEntryLineAndWhereItWasLookedFor
     QCOMPARE(f.problem, DayAheadFinding::Problem::Missing);
     QCOMPARE(f.reason, QStringLiteral("no such file"));
     QCOMPARE(f.text(), QStringLiteral("18:00:00 新闻五 列表第2行 没有.mp3 文件缺失"));
+}
+
+void TestDayAheadCheck::check_midiWithoutSoundfont_cannotPlay()
+{
+    QTemporaryDir dir;
+    QVERIFY(make(dir.path(), QStringLiteral("march.mid=MThd")));
+    QVERIFY(make(dir.path(), QStringLiteral("list.m3u=march.MID\n")));
+    QTemporaryDir fonts;
+    const ScheduleTable table = tableWith({{35, "08:00:00"}, {45, "march.mid"}, {36, "09:00:00"}, {46, "list.m3u"}});
+    QCOMPARE(texts(checkDayAhead(table, dir.path(), {fonts.path()})),
+             (QStringList{"08:00:00 音乐一 文件无法播放", "09:00:00 音乐二 列表第1行 march.MID 文件无法播放"}));
+    QVERIFY(make(fonts.path(), QStringLiteral("TimGM6mb.SF2=RIFF")));
+    QCOMPARE(texts(checkDayAhead(table, dir.path(), {fonts.path()})), QStringList{});
 }
 
 void TestDayAheadCheck::checker_reportsTheFindingsFromAnotherThread()

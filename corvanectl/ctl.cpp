@@ -3,6 +3,7 @@
 #include "autostart.h"
 #include "clocksync.h"
 #include "datafolder.h"
+#include "datescommand.h"
 #include "fieldfile.h"
 #include "fieldstore.h"
 #include "filewriter.h"
@@ -53,6 +54,8 @@ const char *const MainHelp = QT_TRANSLATE_NOOP(
     "  copy-day FROM TO...        copy all 55 fields of one weekday to others\n"
     "  check [--day D]            list what will never sound (exit 1 if anything)\n"
     "  log [--date DATE] [--days N]  what sounded, and what did not (default today)\n"
+    "  dates [set DATE N|off | unset DATE | import FILE]\n"
+    "                             dates that play another weekday's table, or none\n"
     "  password [--stdin]         set the manual-mode password, stored as a hash\n"
     "  autostart on|off|status    start corvane at login, or not\n"
     "  fieldfile read FILE        print the text of a field file\n"
@@ -131,6 +134,9 @@ const CommandHelp CommandHelps[] = {
      "  - a recording folder in DIR/path.dat that the recorder cannot use: a\n"
      "    Windows path left by the old PC (D:\\录音), a folder that is missing,\n"
      "    not a folder or not writable; with where to set another\n"
+     "  - lines of the dates file (DIR/setup/dates.txt) that count for nothing,\n"
+     "    as FILE:LINE and why: a date the calendar lacks, a weekday outside\n"
+     "    1..7, a date given twice, anything else\n"
      "A problem repeated on several weekdays is one line that names them\n"
      "(\"星期一-星期五 (2-6) ...\", \"every day ...\").\n"
      "Exit status 0 when nothing was found, 1 when something was.\n"
@@ -162,6 +168,7 @@ const CommandHelp CommandHelps[] = {
      "--date DATE  the last day shown (default today)\n"
      "--days N     how many days up to DATE, oldest first (default 1, at most 366)\n"
      "Exit status 0; 1 when a day's file is there but cannot be read.\n")},
+    {"dates", DatesHelp},
     {"password",
      QT_TRANSLATE_NOOP("corvanectl",
      "Usage: corvanectl [--dir DIR] password [--stdin]\n"
@@ -452,7 +459,8 @@ int check(const QString &dir, const QList<int> &weekdays, Console &c)
     const KernelClockSync kernelClock;
     for (const QString &warning : checkClockSync(c.clockSync ? *c.clockSync : kernelClock))
         c.err << "corvanectl: " << Tr::tr("warning: %1").arg(warning) << '\n';
-    const QStringList findings = checkSchedule(dir, weekdays);
+    QStringList findings = checkSchedule(dir, weekdays);
+    findings << checkDatesFile(dir);
     for (const QString &f : findings)
         c.out << f << '\n';
     if (findings.isEmpty()) {
@@ -657,6 +665,11 @@ int run(const QStringList &arguments, Console &c)
         if (command == QLatin1String("export"))
             return exportTsv(dir, days, c);
         return check(dir, days, c);
+    }
+    if (command == QLatin1String("dates")) {
+        if (!existingDir(dir, c))
+            return Failed;
+        return dates(dir, args, c);
     }
     if (command == QLatin1String("log")) {
         if (!expectArgs(0, 0))

@@ -1,5 +1,6 @@
 #include "mediacheck.h"
 
+#include "mediafile.h"
 #include "mediapath.h"
 #include "playlist.h"
 #include "scheduletable.h"
@@ -12,47 +13,12 @@ namespace corvane::ctl {
 
 namespace {
 
-bool isMidiName(const QString &path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("mid") || suffix == QLatin1String("midi") || suffix == QLatin1String("rmi")
-           || suffix == QLatin1String("kar");
-}
-
 QString quoted(const QString &text)
 {
     return u'"' + text + u'"';
 }
 
 } // namespace
-
-QStringList soundfontFolders()
-{
-    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (dataDirs.isEmpty())
-        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
-    QStringList folders;
-    for (const QString &dir : dataDirs.split(u':', Qt::SkipEmptyParts)) {
-        folders << QDir::cleanPath(dir + QStringLiteral("/sounds/sf2"));
-        folders << QDir::cleanPath(dir + QStringLiteral("/soundfonts"));
-    }
-    return folders;
-}
-
-bool hasSoundfont(const QStringList &folders)
-{
-    const QStringList patterns{QStringLiteral("*.sf2"), QStringLiteral("*.sf3"), QStringLiteral("*.dls")};
-    for (const QString &folder : folders) {
-        QDir dir(folder);
-        dir.setNameFilters(patterns);
-        dir.setFilter(QDir::Files | QDir::Readable);
-        dir.setSorting(QDir::Unsorted);
-        // Name filters ignore letter case by default: "TimGM6mb.SF2" counts.
-        if (!dir.entryList().isEmpty())
-            return true;
-    }
-    return false;
-}
 
 MediaCheck::MediaCheck(const QString &dataFolder, const QStringList &soundfontFolders)
     : m_data(QDir(dataFolder).absolutePath())
@@ -94,8 +60,18 @@ QString MediaCheck::problemWith(const QString &text, const QString &baseFolder, 
             return Tr::tr("does not exist");
         return Tr::tr("does not exist") + missingAdvice(text.trimmed(), found.location, found.drive);
     }
-    if (!QFileInfo(found.location).isFile())
-        return Tr::tr("is a folder (%1), not a sound file").arg(found.location);
+    // Found by its type first, as the player would: a FIFO is never opened.
+    const MediaFileState file = inspectMediaFile(found.location);
+    switch (file.status) {
+    case MediaFileState::Playable:
+        break;
+    case MediaFileState::Missing:
+        return Tr::tr("does not exist") + missingAdvice(text.trimmed(), found.location, found.drive);
+    case MediaFileState::NotRegularFile:
+        return Tr::tr("is %1 (%2), not a sound file").arg(file.reason, found.location);
+    case MediaFileState::Undecodable:
+        return Tr::tr("cannot be played (%1): %2").arg(found.location, file.reason);
+    }
     if (isPlaylistName(found.location)) {
         if (inPlaylist)
             return Tr::tr("is a playlist, which is not played from inside a playlist");

@@ -1,24 +1,26 @@
 #pragma once
 
+#include "mediafile.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 namespace corvane::ctl {
 
-// Where GStreamer's MIDI decoder (fluidsynth) looks for a soundfont:
-// "sounds/sf2" and "soundfonts" below every folder of $XDG_DATA_DIRS
-// (/usr/local/share and /usr/share when it is not set).
-QStringList soundfontFolders();
-
-// True when one of `folders` holds a soundfont (.sf2, .sf3 or .dls).
-bool hasSoundfont(const QStringList &folders);
+// Where the MIDI decoder looks for a soundfont, and whether one is there
+// (mediafile.h), as corvanectl has always named them.
+using corvane::hasSoundfont;
+using corvane::soundfontFolders;
 
 // Checks the files that music and news items name, found as the player
 // finds them (resolveMediaPath: the data folder, drive folders, letter
 // case), and says what to do about each one that will not sound:
 // - a missing file, and for a Windows drive path where it was looked for
 //   and where to copy it;
+// - a folder, FIFO or device in place of the file, and a file that is no
+//   sound (empty, text named .mp3), told by inspectMediaFile without
+//   blocking;
 // - a network path, with how to mount the share and link it as a drive;
 // - a MIDI file when no soundfont is installed (it would play silence);
 // - inside a playlist, each such entry with the playlist and line, an

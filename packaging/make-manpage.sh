@@ -11,7 +11,7 @@ ctl=${1:?usage: make-manpage.sh CORVANECTL VERSION OUTPUT}
 version=${2:?usage: make-manpage.sh CORVANECTL VERSION OUTPUT}
 out=${3:?usage: make-manpage.sh CORVANECTL VERSION OUTPUT}
 
-commands="show export import copy-day check log password fieldfile autostart"
+commands="show export import copy-day check log dates password fieldfile autostart"
 
 # Help text as a preformatted roff block: backslashes doubled, and a line
 # that starts with a dot or an apostrophe guarded so it is not a request.
@@ -67,6 +67,8 @@ help=$("$ctl" --help 2>/dev/null) || {
     printf 'and that corvanectl works on without\n.BR \\-\\-dir .\n'
     printf '.TP\n.I setup/\n'
     printf 'The schedule field files and the password file, below the data folder.\n'
+    printf '.TP\n.I setup/dates.txt\n'
+    printf 'The dates that play another weekday'"'"'s table, or none; see the command\n.BR dates .\n'
     printf '.SH SEE ALSO\n'
     printf '.BR corvane\\-launcher (1)\n'
 } >"$tmp"

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace corvane;
 using namespace corvane::ctltest;
 
@@ -59,8 +61,9 @@ void TestMediaCheck::check_reportsWhatWillNotSound_data()
 {
     // Monday's path fields; each gets a play time, 07:00:0N for field 45+N.
     QTest::addColumn<QMap<int, QString>>("paths");
-    // Files to make, relative to the data folder; a name ending in .m3u
-    // followed by "=" gets the text after it as a GBK playlist with CR LF.
+    // Files to make, relative to the data folder; a name followed by "="
+    // gets the text after it in GBK with CR LF (a playlist, or text in
+    // place of a sound), or is a FIFO for "=<FIFO>".
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<bool>("soundfont");
     // The whole output; @DIR@ is the data folder.
@@ -88,6 +91,16 @@ void TestMediaCheck::check_reportsWhatWillNotSound_data()
     QTest::newRow("folder instead of a file")
         << QMap<int, QString>{{45, "D:\\音乐"}} << QStringList{"D/音乐/a.mp3"} << true
         << QStringList{music1 + "the file \"D:\\音乐\" (field 45) is a folder (@DIR@/D/音乐), not a sound file"};
+    QTest::newRow("FIFO instead of a file, never opened")
+        << QMap<int, QString>{{45, "D:\\音乐\\管道.mp3"}} << QStringList{"D/音乐/管道.mp3=<FIFO>"} << true
+        << QStringList{music1 + "the file \"D:\\音乐\\管道.mp3\" (field 45) is a FIFO (named pipe) "
+                                "(@DIR@/D/音乐/管道.mp3), not a sound file"};
+    QTest::newRow("text named .mp3, and an empty file")
+        << QMap<int, QString>{{45, "说明.mp3"}, {46, "空.wav"}} << QStringList{"说明.mp3=这不是声音", "空.wav="} << true
+        << QStringList{music1 + "the file \"说明.mp3\" (field 45) cannot be played (@DIR@/说明.mp3): it starts like "
+                                "text, not like a sound",
+                       "星期一 (2) field 36 音乐二 时间 at 07:00:01: the file \"空.wav\" (field 46) cannot be played "
+                       "(@DIR@/空.wav): it is empty"};
     QTest::newRow("network path: mount it, link it as a drive folder")
         << QMap<int, QString>{{45, "\\\\bugle-pc\\sounds\\新闻\\晚间.mp3"}} << QStringList{"N/x.mp3"} << true
         << QStringList{music1 + "the file \"\\\\bugle-pc\\sounds\\新闻\\晚间.mp3\" (field 45) is on the network share "
@@ -158,6 +171,11 @@ void TestMediaCheck::check_reportsWhatWillNotSound()
         const qsizetype eq = file.indexOf(u'=');
         if (eq < 0) {
             QVERIFY(writeBytes(dir.filePath(file), "ID3"));
+            continue;
+        }
+        if (file.mid(eq + 1) == QLatin1String("<FIFO>")) {
+            QVERIFY(QDir().mkpath(QFileInfo(dir.filePath(file.left(eq))).absolutePath()));
+            QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(file.left(eq))).constData(), 0600), 0);
             continue;
         }
         QString text = file.mid(eq + 1);

@@ -105,7 +105,7 @@ for page in corvane quenlix corvanectl corvane-launcher; do
     fi
 done
 if [ -f "$p/share/man/man1/corvanectl.1.gz" ]; then
-    for c in show export import copy-day check log password autostart; do
+    for c in show export import copy-day check log dates password autostart; do
         zgrep -q "^\.SS $c\$" "$p/share/man/man1/corvanectl.1.gz" ||
             fail "corvanectl.1 does not describe the command $c"
     done

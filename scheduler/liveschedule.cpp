@@ -50,7 +50,10 @@ void LiveSchedule::choose(int weekday)
 {
     if (weekday < 1 || weekday > 7)
         return;
-    m_files.loadDay(m_editor, weekday);
+    // The chosen weekday's own table: a field without a file is unset, not
+    // what the editor held for another day. Copied field by field: the
+    // editor keeps its editable state.
+    copyFields(loadFresh(weekday), m_editor);
     m_editorWeekday = weekday;
     m_saved = m_editor;
     m_editorIsLive = true;

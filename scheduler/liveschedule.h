@@ -39,9 +39,9 @@ public:
     // Today's weekday is loaded from `files` into the editor and is live.
     void start(const ScheduleFiles &files);
 
-    // The operator chose `weekday` (1..7): its files are loaded over the
-    // editor's table (a field without a file keeps its text), and it is the
-    // live table from now on.
+    // The operator chose `weekday` (1..7): its files are loaded into the
+    // editor's table (a field without a file is unset, "未设定"), and it is
+    // the live table from now on.
     void choose(int weekday);
 
     // The editor's time fields (0..44), or its file paths (45..54), were

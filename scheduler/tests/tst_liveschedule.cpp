@@ -255,17 +255,34 @@ private slots:
         QCOMPARE(weekdays.size(), 2);
     }
 
-    void choose_loadsOverTheEditorAndIgnoresNoWeekday()
+    // A weekday chosen shows and plays its own table: a field it has no
+    // file for is unset, whatever the editor held for the day before, and a
+    // save writes it so.
+    void choose_loadsTheDaysOwnTableAndIgnoresNoWeekday()
     {
         Run r;
         r.write(0, Sunday, "06:00:00");
         r.write(1, Sunday, "06:10:00");
+        r.write(45, Sunday, "/sunday.mp3");
         r.write(1, Friday, "07:10:00");
         r.start(at(0, 12, 0, 0));
+        r.editor.setTimesEditable(true);
         r.live.choose(Friday);
-        // Friday has no file for field 0: Sunday's text stays there.
-        QCOMPARE(r.editor.field(0), QStringLiteral("06:00:00"));
+        QCOMPARE(r.editor.field(0), ScheduleTable::placeholder());
         QCOMPARE(r.editor.field(1), QStringLiteral("07:10:00"));
+        QCOMPARE(r.editor.field(45), ScheduleTable::placeholder());
+        QVERIFY2(r.editor.timesEditable(), "the editor lost its editable state");
+        QVERIFY(!r.live.hasUnsavedEdits());
+        r.saveTimes();
+        r.savePaths();
+        QCOMPARE(r.onDisk(0, Friday), std::optional<QString>(ScheduleTable::placeholder()));
+        QCOMPARE(r.onDisk(45, Friday), std::optional<QString>(ScheduleTable::placeholder()));
+        // Sunday's 06:00:00 does not sound on Friday's table.
+        r.player.commands.clear();
+        r.setClock(at(0, 6, 0, 0));
+        QCOMPARE(r.player.commands, QStringList());
+        r.setClock(at(0, 7, 10, 0));
+        QCOMPARE(r.player.commands, bugle(QStringLiteral("07:10:00"), Reveille));
         r.live.choose(0);
         r.live.choose(8);
         QCOMPARE(r.live.editorWeekday(), Friday);

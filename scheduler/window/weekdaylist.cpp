@@ -13,6 +13,22 @@ WeekdayList::WeekdayList(QWidget *parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(true);
+    // The list shows one entry at a time, so the entry in view is the
+    // weekday in the editor: scrolling it by hand (the scroll bar's arrows,
+    // its track, dragging, the wheel) chooses the entry it brings into view,
+    // as a click on that entry does. Scrolling done by the window
+    // (showRow) triggers no action and chooses nothing.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
+        if (action == QAbstractSlider::SliderNoAction)
+            return;
+        // The slider's position already holds where the action goes; with
+        // one entry a step, it is the row that comes into view.
+        const int row = verticalScrollBar()->sliderPosition();
+        if (row < 0 || row >= count() || row == currentRow())
+            return;
+        setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+        emit chosen(row);
+    });
 }
 
 void WeekdayList::showRow(int row)

@@ -5,11 +5,13 @@
 namespace corvane {
 
 // The weekday selector. It reports the operator's choice of an entry, and
-// nothing else: a click released on an entry, or a key press on the list
+// nothing else: a click released on an entry, a key press on the list
 // that moves to another entry (arrows, Home, End, a typed letter) or
-// confirms the current one (Enter). Keyboard focus arriving at the list
-// (where Qt makes an entry current by itself) and the window showing an
-// entry choose nothing.
+// confirms the current one (Enter), or the list scrolled by hand to
+// another entry (its scroll bar's arrows or track, a drag, the wheel), so
+// the entry in view is always the one chosen. Keyboard focus arriving at
+// the list (where Qt makes an entry current by itself) and the window
+// showing an entry choose nothing.
 //
 // The entries are as tall as the list's inside, so the list always shows
 // one whole entry, never part of one, and scrolls by whole entries.

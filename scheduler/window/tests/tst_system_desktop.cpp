@@ -20,6 +20,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -118,6 +121,8 @@ private slots:
     void save_writesTheWeekdayInTheEditor_data();
     void save_writesTheWeekdayInTheEditor();
     void tabIntoWeekdayList_loadsNothing();
+    void weekdayListArrows_chooseTheWeekdayInView_data();
+    void weekdayListArrows_chooseTheWeekdayInView();
     void window_noMaximiseOrResize_atBothSizes();
     void dutyLineAndClockWarning_wholeAndClearOfEveryControl_atBothSizes();
 };
@@ -187,6 +192,58 @@ void tst_SystemDesktop::tabIntoWeekdayList_loadsNothing()
     QCOMPARE(d.field(0)->text(), QStringLiteral("06:00:00"));
     QCOMPARE(d.field(45)->text(), QStringLiteral("/today.mp3"));
     QCOMPARE(d.window->List1->currentItem()->text(), QStringLiteral("星期三"));
+}
+
+void tst_SystemDesktop::weekdayListArrows_chooseTheWeekdayInView_data()
+{
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<int>("weekday");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("▼ from 星期三 to 星期四") << true << 5 << QStringLiteral("星期四");
+    QTest::newRow("▲ from 星期三 to 星期二") << false << 3 << QStringLiteral("星期二");
+}
+
+// The list shows one entry: its scroll bar's arrows bring the next or the
+// previous weekday into view, and that weekday is then the one edited,
+// played and saved. Neither has files of its own, so its table is all
+// unset, and a save writes it so, not Wednesday's times.
+void tst_SystemDesktop::weekdayListArrows_chooseTheWeekdayInView()
+{
+    QFETCH(bool, down);
+    QFETCH(int, weekday);
+    QFETCH(QString, entry);
+    Desktop d(Wednesday);
+    d.window->setupfhtime->trigger();
+    QTRY_VERIFY(d.window->Command3->isVisible());
+
+    QScrollBar *bar = d.window->List1->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    const QRect arrow = bar->style()->subControlRect(
+        QStyle::CC_ScrollBar, &option, down ? QStyle::SC_ScrollBarAddLine : QStyle::SC_ScrollBarSubLine, bar);
+    QVERIFY(!arrow.isEmpty());
+    QVERIFY(click(bar, arrow.center()));
+
+    QTRY_COMPARE(d.window->tableWeekday(), QString::number(weekday));
+    QCOMPARE(d.window->List1->currentItem()->text(), entry);
+    QCOMPARE(d.window->List1->indexAt(QPoint(2, 2)).data().toString(), entry);
+    QTRY_VERIFY(d.window->windowTitle().startsWith(entry));
+    QCOMPARE(d.field(0)->text(), ScheduleTable::placeholder());
+    QCOMPARE(d.field(45)->text(), ScheduleTable::placeholder());
+
+    QVERIFY(click(d.window->Command3));
+    QTRY_VERIFY(!d.window->Command3->isEnabled());
+    QTRY_COMPARE(FieldFile::load(d.path(0, weekday)), std::optional<QString>(ScheduleTable::placeholder()));
+    QCOMPARE(FieldFile::load(d.path(1, weekday)), std::optional<QString>(ScheduleTable::placeholder()));
+    QCOMPARE(FieldFile::load(d.path(0, d.todayNumber)), std::optional<QString>("06:00:00"));
 }
 
 // Openbox offers maximising and resizing only for a window whose size may

@@ -84,65 +84,6 @@
         <translation>时钟：无法判断系统时钟是否已同步（%1）</translation>
     </message>
     <message>
-        <source>Usage: corvanectl [--dir DIR] COMMAND [ARGS...]
-
-Looks after corvane&apos;s data folder: the schedule files in DIR/setup, the
-manual-mode password, the bugle-call files, the duty log in DIR/log, and
-the login autostart.
-
-Options:
-  --dir DIR   the data folder, the one corvane runs in (default: the
-              launcher&apos;s, $CORVANE_DATA_DIR, else ~/Corvane); commands
-              that write name it on standard error
-  --help      this text; COMMAND --help shows the help of one command
-
-Commands:
-  show [--day D]             the schedule of one weekday (default today)
-  show --week                the seven weekdays side by side
-  export [--day D]           all weekdays (or one) as TSV on standard output
-  import FILE|-              write the rows of a TSV file (- = standard input)
-  copy-day FROM TO...        copy all 55 fields of one weekday to others
-  check [--day D]            list what will never sound (exit 1 if anything)
-  log [--date DATE] [--days N]  what sounded, and what did not (default today)
-  password [--stdin]         set the manual-mode password, stored as a hash
-  autostart on|off|status    start corvane at login, or not
-  fieldfile read FILE        print the text of a field file
-  fieldfile write FILE TEXT  write TEXT as a field file
-
-Days: 1..7 (Sunday = 1), sun/sunday, mon/monday, ..., 星期日 (星期天),
-星期一 ... 星期六, 周一 ... 周日, or today.
-Exit status: 0 done, 1 failed (check: problems found), 2 wrong command line.
-</source>
-        <translation>用法：corvanectl [--dir DIR] COMMAND [ARGS...]
-
-管理 corvane 的数据文件夹：DIR/setup 里的时间表文件、手动放号的口令、
-号音文件、DIR/log 里的值班记录，以及登录时的自动启动。
-
-选项：
-  --dir DIR   数据文件夹，即 corvane 运行所在的文件夹（默认：与启动器
-              相同，$CORVANE_DATA_DIR，未设时为 ~/Corvane）；写入的命令
-              会在标准错误上说出它
-  --help      本说明；COMMAND --help 显示某个命令的说明
-
-命令：
-  show [--day D]             某一天的时间表（默认今天）
-  show --week                一周七天并排显示
-  export [--day D]           所有星期（或某一天）以 TSV 输出到标准输出
-  import FILE|-              写入 TSV 文件的各行（- = 标准输入）
-  copy-day FROM TO...        把某一天的全部 55 个字段复制到其他几天
-  check [--day D]            列出永远不会响的项目（有问题时退出码为 1）
-  log [--date DATE] [--days N]  放了什么、没放成什么（默认今天）
-  password [--stdin]         设置手动放号的口令，只保存其散列
-  autostart on|off|status    登录时是否启动 corvane
-  fieldfile read FILE        显示一个字段文件的文本
-  fieldfile write FILE TEXT  把 TEXT 写成字段文件
-
-星期：1..7（星期日 = 1）、sun/sunday、mon/monday、……、星期日（星期天）、
-星期一 …… 星期六、周一 …… 周日，或 today。
-退出码：0 完成，1 失败（check：发现问题），2 命令行有误。
-</translation>
-    </message>
-    <message>
         <source>Usage: corvanectl [--dir DIR] show [--day D]
        corvanectl [--dir DIR] show --week
 
@@ -219,52 +160,6 @@ Example: corvanectl copy-day mon tue wed thu fri
 复制为“未设定”。FROM 有文件无法读取时什么也不写；新文件中有一个写不成时
 什么也不改动。
 例：corvanectl copy-day mon tue wed thu fri
-</translation>
-    </message>
-    <message>
-        <source>Usage: corvanectl [--dir DIR] check [--day D]
-
-Lists what will never sound, for all weekdays (or weekday D):
-  - time fields that are neither &quot;未设定&quot; nor a time hh:mm:ss
-  - music and news items with a time whose file will not sound: a missing
-    file (for a Windows path D:\... also where it was looked for, in the
-    drive folder D of DIR), a network path, MIDI without a soundfont, and
-    the same for the entries of their playlists, by playlist and line
-  - bugle-call files missing from DIR (起床号.mp3 ... 熄灯号.mp3,
-    紧急集合号.mp3)
-  - several items set for the same second, of which only one is heard
-  - field files that cannot be read
-  - a password file that cannot be used (not a regular file, damaged,
-    empty, not a valid hash), which keeps manual mode locked
-  - a recording folder in DIR/path.dat that the recorder cannot use: a
-    Windows path left by the old PC (D:\录音), a folder that is missing,
-    not a folder or not writable; with where to set another
-A problem repeated on several weekdays is one line that names them
-(&quot;星期一-星期五 (2-6) ...&quot;, &quot;every day ...&quot;).
-Exit status 0 when nothing was found, 1 when something was.
-It also warns, on standard error and without changing the exit status,
-when the system clock is not synchronised by a time service: calls sound
-by this PC&apos;s clock, right or wrong.
-</source>
-        <translation>用法：corvanectl [--dir DIR] check [--day D]
-
-列出所有星期（或星期 D）中永远不会响的项目：
-  - 既不是“未设定”也不是 hh:mm:ss 时间的时间字段
-  - 设了时间、但文件放不出声的音乐和新闻项目：文件不存在（对 Windows 路径
-    D:\... 还说明在哪里找过，即 DIR 的盘符文件夹 D）、网络路径、没有音色库
-    的 MIDI，以及它们播放列表中的同类条目（注明播放列表和行号）
-  - DIR 中缺少的号音文件（起床号.mp3 …… 熄灯号.mp3、紧急集合号.mp3）
-  - 设在同一秒的几个项目，其中只能听到一个
-  - 无法读取的字段文件
-  - 无法使用的口令文件（不是普通文件、损坏、空的、不是有效的散列），它使
-    手动放号一直锁着
-  - DIR/path.dat 中录音机无法使用的录音文件夹：旧电脑留下的 Windows 路径
-    （D:\录音）、不存在、不是文件夹或无权写入的文件夹；并说明到哪里另设
-在几个星期重复出现的问题只占一行，并写出这些星期
-（“星期一-星期五 (2-6) ……”、“每天 ……”）。
-什么也没发现时退出码为 0，发现问题时为 1。
-系统时钟没有由时间服务同步时，它还会在标准错误上警告（不改变退出码）：
-放号依据本机时钟，不管它准不准。
 </translation>
     </message>
     <message>
@@ -675,10 +570,6 @@ FILE 相对于当前文件夹，而不是 --dir。
         <translation>不存在</translation>
     </message>
     <message>
-        <source>is a folder (%1), not a sound file</source>
-        <translation>是文件夹（%1），不是声音文件</translation>
-    </message>
-    <message>
         <source>is a playlist, which is not played from inside a playlist</source>
         <translation>是播放列表，播放列表里的播放列表不会播放</translation>
     </message>
@@ -753,6 +644,128 @@ FILE 相对于当前文件夹，而不是 --dir。
     <message>
         <source>%1: %2 %3</source>
         <translation>%1：%2%3</translation>
+    </message>
+    <message>
+        <source>Usage: corvanectl [--dir DIR] COMMAND [ARGS...]
+
+Looks after corvane&apos;s data folder: the schedule files in DIR/setup, the
+manual-mode password, the bugle-call files, the duty log in DIR/log, and
+the login autostart.
+
+Options:
+  --dir DIR   the data folder, the one corvane runs in (default: the
+              launcher&apos;s, $CORVANE_DATA_DIR, else ~/Corvane); commands
+              that write name it on standard error
+  --help      this text; COMMAND --help shows the help of one command
+
+Commands:
+  show [--day D]             the schedule of one weekday (default today)
+  show --week                the seven weekdays side by side
+  export [--day D]           all weekdays (or one) as TSV on standard output
+  import FILE|-              write the rows of a TSV file (- = standard input)
+  copy-day FROM TO...        copy all 55 fields of one weekday to others
+  check [--day D]            list what will never sound (exit 1 if anything)
+  log [--date DATE] [--days N]  what sounded, and what did not (default today)
+  dates [set DATE N|off | unset DATE | import FILE]
+                             dates that play another weekday&apos;s table, or none
+  password [--stdin]         set the manual-mode password, stored as a hash
+  autostart on|off|status    start corvane at login, or not
+  fieldfile read FILE        print the text of a field file
+  fieldfile write FILE TEXT  write TEXT as a field file
+
+Days: 1..7 (Sunday = 1), sun/sunday, mon/monday, ..., 星期日 (星期天),
+星期一 ... 星期六, 周一 ... 周日, or today.
+Exit status: 0 done, 1 failed (check: problems found), 2 wrong command line.
+</source>
+        <translation>用法：corvanectl [--dir DIR] COMMAND [ARGS...]
+
+管理 corvane 的数据文件夹：DIR/setup 里的时间表文件、手动放号的口令、
+号音文件、DIR/log 里的值班记录，以及登录时的自动启动。
+
+选项：
+  --dir DIR   数据文件夹，即 corvane 运行所在的文件夹（默认：与启动器
+              相同，$CORVANE_DATA_DIR，未设时为 ~/Corvane）；写入的命令
+              会在标准错误上说出它
+  --help      本说明；COMMAND --help 显示某个命令的说明
+
+命令：
+  show [--day D]             某一天的时间表（默认今天）
+  show --week                一周七天并排显示
+  export [--day D]           所有星期（或某一天）以 TSV 输出到标准输出
+  import FILE|-              写入 TSV 文件的各行（- = 标准输入）
+  copy-day FROM TO...        把某一天的全部 55 个字段复制到其他几天
+  check [--day D]            列出永远不会响的项目（有问题时退出码为 1）
+  log [--date DATE] [--days N]  放了什么、没放成什么（默认今天）
+  dates [set DATE N|off | unset DATE | import FILE]
+                             按另一天的表放号或不放号的日期
+  password [--stdin]         设置手动放号的口令，只保存其散列
+  autostart on|off|status    登录时是否启动 corvane
+  fieldfile read FILE        显示一个字段文件的文本
+  fieldfile write FILE TEXT  把 TEXT 写成字段文件
+
+星期：1..7（星期日 = 1）、sun/sunday、mon/monday、……、星期日（星期天）、
+星期一 …… 星期六、周一 …… 周日，或 today。
+退出码：0 完成，1 失败（check：发现问题），2 命令行有误。
+</translation>
+    </message>
+    <message>
+        <source>Usage: corvanectl [--dir DIR] check [--day D]
+
+Lists what will never sound, for all weekdays (or weekday D):
+  - time fields that are neither &quot;未设定&quot; nor a time hh:mm:ss
+  - music and news items with a time whose file will not sound: a missing
+    file (for a Windows path D:\... also where it was looked for, in the
+    drive folder D of DIR), a network path, MIDI without a soundfont, and
+    the same for the entries of their playlists, by playlist and line
+  - bugle-call files missing from DIR (起床号.mp3 ... 熄灯号.mp3,
+    紧急集合号.mp3)
+  - several items set for the same second, of which only one is heard
+  - field files that cannot be read
+  - a password file that cannot be used (not a regular file, damaged,
+    empty, not a valid hash), which keeps manual mode locked
+  - a recording folder in DIR/path.dat that the recorder cannot use: a
+    Windows path left by the old PC (D:\录音), a folder that is missing,
+    not a folder or not writable; with where to set another
+  - lines of the dates file (DIR/setup/dates.txt) that count for nothing,
+    as FILE:LINE and why: a date the calendar lacks, a weekday outside
+    1..7, a date given twice, anything else
+A problem repeated on several weekdays is one line that names them
+(&quot;星期一-星期五 (2-6) ...&quot;, &quot;every day ...&quot;).
+Exit status 0 when nothing was found, 1 when something was.
+It also warns, on standard error and without changing the exit status,
+when the system clock is not synchronised by a time service: calls sound
+by this PC&apos;s clock, right or wrong.
+</source>
+        <translation>用法：corvanectl [--dir DIR] check [--day D]
+
+列出所有星期（或星期 D）中永远不会响的项目：
+  - 既不是“未设定”也不是 hh:mm:ss 时间的时间字段
+  - 设了时间、但文件放不出声的音乐和新闻项目：文件不存在（对 Windows 路径
+    D:\... 还说明在哪里找过，即 DIR 的盘符文件夹 D）、网络路径、没有音色库
+    的 MIDI，以及它们播放列表中的同类条目（注明播放列表和行号）
+  - DIR 中缺少的号音文件（起床号.mp3 …… 熄灯号.mp3、紧急集合号.mp3）
+  - 设在同一秒的几个项目，其中只能听到一个
+  - 无法读取的字段文件
+  - 无法使用的口令文件（不是普通文件、损坏、空的、不是有效的散列），它使
+    手动放号一直锁着
+  - DIR/path.dat 中录音机无法使用的录音文件夹：旧电脑留下的 Windows 路径
+    （D:\录音）、不存在、不是文件夹或无权写入的文件夹；并说明到哪里另设
+  - 日期文件（DIR/setup/dates.txt）中不起作用的行，写成 FILE:LINE 并说明
+    原因：日历上没有的日期、1..7 以外的星期、重复的日期，或其他写法
+在几个星期重复出现的问题只占一行，并写出这些星期
+（“星期一-星期五 (2-6) ……”、“每天 ……”）。
+什么也没发现时退出码为 0，发现问题时为 1。
+系统时钟没有由时间服务同步时，它还会在标准错误上警告（不改变退出码）：
+放号依据本机时钟，不管它准不准。
+</translation>
+    </message>
+    <message>
+        <source>is %1 (%2), not a sound file</source>
+        <translation>是%1（%2），不是声音文件</translation>
+    </message>
+    <message>
+        <source>cannot be played (%1): %2</source>
+        <translation>放不出声（%1）：%2</translation>
     </message>
 </context>
 </TS>

@@ -131,7 +131,7 @@ private slots:
     void saveFailure_toldOnce_panelStaysOpen_retrySaves_data();
     void saveFailure_toldOnce_panelStaysOpen_retrySaves();
     void saveFailure_realMessageBox_titledAndWarning();
-    void weekdaySelector_mixesWeekdaysAndSwitchesLiveTable();
+    void weekdaySelector_loadsTheDaysOwnTableAndSwitchesLiveTable();
     void weekdaySelector_showsTodaySelected_loadsOnlyOnAChoice();
     void weekdaySelector_showsOneWholeEntry();
     void midnight_windowShowsTheNewDay();
@@ -524,7 +524,7 @@ void tst_System::saveFailure_realMessageBox_titledAndWarning()
     QVERIFY(window.Command4->isEnabled());
 }
 
-void tst_System::weekdaySelector_mixesWeekdaysAndSwitchesLiveTable()
+void tst_System::weekdaySelector_loadsTheDaysOwnTableAndSwitchesLiveTable()
 {
     Fixture f(Monday8, false);
     writeField(f.dir.path(), 0, 2, QStringLiteral("08:00:05"));
@@ -539,14 +539,17 @@ void tst_System::weekdaySelector_mixesWeekdaysAndSwitchesLiveTable()
     QCOMPARE(f.window->tableWeekday(), QStringLiteral("3"));
     QCOMPARE(f.window->windowTitle(), QStringLiteral("星期二放号程序")); // what plays now
     QCOMPARE(f.field(0)->text(), QStringLiteral("08:00:06"));
-    QCOMPARE(f.field(1)->text(), QStringLiteral("09:00:10")); // Tuesday has no file: Monday's stays
-    QCOMPARE(f.field(45)->text(), QStringLiteral("/monday.mp3"));
+    // Tuesday has no files for these: unset, not Monday's texts.
+    QCOMPARE(f.field(1)->text(), QStringLiteral("未设定"));
+    QCOMPARE(f.field(35)->text(), QStringLiteral("未设定"));
+    QCOMPARE(f.field(45)->text(), QStringLiteral("未设定"));
 
     f.tickAt(QTime(8, 0, 5));
     f.tickAt(QTime(8, 0, 6));
     f.tickAt(QTime(8, 0, 20));
-    QCOMPARE(f.player.commands, (QStringList{"stop", "open 起床号.mp3", "stop", "open /monday.mp3"}));
-    // The reveille heard at 08:00:06 is Tuesday's, not Monday's 08:00:05.
+    // Only Tuesday's reveille at 08:00:06 sounds: neither Monday's 08:00:05
+    // nor Monday's music at 08:00:20.
+    QCOMPARE(f.player.commands, (QStringList{"stop", "open 起床号.mp3"}));
 
     f.window->List1->setFocus();
     QTest::keyClick(f.window->List1, Qt::Key_Up); // 星期一 again, by the keys

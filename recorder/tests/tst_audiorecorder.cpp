@@ -242,9 +242,12 @@ private slots:
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("old.wav"));
         {
+            // Last week's recording of the programme.
             QFile old(target);
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write(QByteArray(1000, 'x'));
+            QVERIFY(old.flush());
+            QVERIFY(old.setFileTime(QDateTime::currentDateTime().addDays(-7), QFileDevice::FileModificationTime));
         }
         // The device keeps the old file until "save" replaces it whole.
         auto r = openRecorder(target);

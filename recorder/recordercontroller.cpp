@@ -8,7 +8,6 @@
 #include "wavformat.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace corvane {
@@ -57,6 +56,23 @@ QString shortText(Kind kind)
     default:
         return QString();
     }
+}
+
+// The first moment after `after` at which the clock shows `text`; invalid
+// for a text that is no clock text.
+QDateTime nextMomentShowing(const QDateTime &after, const QString &text)
+{
+    if (!isClockText(text))
+        return {};
+    QDateTime at(after.date(), QTime::fromString(text, QStringLiteral("hh:mm:ss")));
+    if (at <= after)
+        at = at.addDays(1);
+    return at;
+}
+
+QDateTime toTheSecond(const QDateTime &t)
+{
+    return t.addMSecs(-t.time().msec());
 }
 
 QString length(qint64 frames)
@@ -179,27 +195,6 @@ void RecorderController::recoverTakes()
         showStatus();
     });
 }
-
-namespace {
-
-// The first moment after `after` at which the clock shows `text`; invalid
-// for a text that is no clock text.
-QDateTime nextMomentShowing(const QDateTime &after, const QString &text)
-{
-    if (!isClockText(text))
-        return {};
-    QDateTime at(after.date(), QTime::fromString(text, QStringLiteral("hh:mm:ss")));
-    if (at <= after)
-        at = at.addDays(1);
-    return at;
-}
-
-QDateTime toTheSecond(const QDateTime &t)
-{
-    return t.addMSecs(-t.time().msec());
-}
-
-} // namespace
 
 void RecorderController::clockChanged(const QString &clockText)
 {

@@ -116,8 +116,7 @@ void recoverTakesLater(const QString &folder, QObject *context,
             if (!t.file.isEmpty() || (t.error != 0 && t.error != EINVAL))
                 recovered << t;
         }
-        if (!recovered.isEmpty())
-            mailbox->post([done, recovered] { done(recovered); });
+        mailbox->post([done, recovered] { done(recovered); });
     });
 }
 

@@ -324,8 +324,18 @@ void AudioRecorder::close()
     stop();
     m_capture->stop();
     m_takeRetry.stop();
-    if (m_take)
-        post([](TakeFile &take) { take.close(); });
+    if (m_take) {
+        auto mailbox = m_mailbox;
+        post([this, mailbox](TakeFile &take) {
+            take.close();
+            const QString replaced = take.takeReplaced();
+            if (!replaced.isEmpty()) {
+                mailbox->post([this, replaced, path = take.path(), kept = take.dataBytes()] {
+                    report(RecorderEvent::Kind::FileReplaced, kept / BytesPerFrame, replaced, path);
+                });
+            }
+        });
+    }
     m_take.reset();
     ++m_takeSerial;
     m_takePath.clear();

@@ -185,8 +185,13 @@ TakeFile::AppendResult TakeFile::append(QByteArrayView pcm)
     AppendResult out;
     if (error == 0) {
         if (m_dataBytes - m_refreshedAt >= HeaderRefreshBytes) {
-            if (m_saved)
+            if (m_saved) {
                 out.result = keepOnDisk(&out.replaced);
+                // A copy that failed is tried again a second later, not at
+                // every block.
+                if (!out.result.ok())
+                    m_refreshedAt = m_dataBytes;
+            }
             if (out.result.ok())
                 out.result = refreshHeader();
         }
@@ -368,6 +373,13 @@ void TakeFile::close()
 {
     if (m_fd < 0)
         return;
+    // What was saved must not vanish with a file that is no longer on disk.
+    if (m_saved && !m_lastSaveFailed) {
+        QString replaced;
+        keepOnDisk(&replaced);
+        if (!replaced.isEmpty())
+            m_replaced = replaced;
+    }
     if (m_lastSaveFailed) {
         refreshHeader();
         ::fsync(m_fd);

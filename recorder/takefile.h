@@ -100,12 +100,14 @@ public:
     // longer exists. On failure the take keeps its name and everything it
     // holds.
     DiskResult save();
-    // The saved file's name that the last save found replaced or removed
-    // on disk (see save()); empty when none. Cleared by reading it.
+    // The saved file's name that the last save (or close) found replaced or
+    // removed on disk (see save()); empty when none. Cleared by reading it.
     QString takeReplaced();
     // Ends the take: samples not saved are dropped (a take never saved is
     // removed; a saved one is cut back to what was saved), unless the last
     // save failed, in which case everything is kept for recovery.
+    // A saved file found replaced or removed on disk is first copied to a
+    // name of its own, as at a save (takeReplaced()).
     void close();
 
 private:

@@ -303,15 +303,16 @@ private slots:
     void savedFileReplacedOnDisk_recordingGoesOnInAFileOfItsOwn_data()
     {
         QTest::addColumn<bool>("removed"); // else replaced by another file
-        QTest::addColumn<bool>("foundBySave"); // else by the next second of samples
-        QTest::newRow("replaced, found while recording") << false << false;
-        QTest::newRow("removed, found while recording") << true << false;
-        QTest::newRow("replaced, found by the next save") << false << true;
+        QTest::addColumn<QString>("foundBy"); // "recording" (the next second of samples), "save", "close"
+        QTest::newRow("replaced, found while recording") << false << "recording";
+        QTest::newRow("removed, found while recording") << true << "recording";
+        QTest::newRow("replaced, found by the next save") << false << "save";
+        QTest::newRow("removed, found at close: what was saved is kept") << true << "close";
     }
     void savedFileReplacedOnDisk_recordingGoesOnInAFileOfItsOwn()
     {
         QFETCH(bool, removed);
-        QFETCH(bool, foundBySave);
+        QFETCH(QString, foundBy);
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("新闻联播1.wav"));
         auto take = createTake(target);
@@ -327,7 +328,13 @@ private slots:
             QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(target).constData()) == 0);
         }
         const QString own = dir.filePath(QStringLiteral("新闻联播1(2).wav"));
-        if (foundBySave) {
+        qint64 bytes = -1;
+        if (foundBy == QStringLiteral("close")) {
+            take->append(samples(Second / 50, int(2 * Second)));
+            take->close();
+            QCOMPARE(take->takeReplaced(), target);
+            bytes = 2 * Second; // cut back to what was saved
+        } else if (foundBy == QStringLiteral("save")) {
             take->append(samples(Second / 50, int(2 * Second)));
             QVERIFY(take->save().ok());
             QCOMPARE(take->takeReplaced(), target);
@@ -345,8 +352,10 @@ private slots:
             QVERIFY(take->save().ok());
         }
         QCOMPARE(take->path(), own);
-        const qint64 bytes = take->dataBytes();
-        take->close();
+        if (bytes < 0) {
+            bytes = take->dataBytes();
+            take->close();
+        }
         // The whole recording, from its first sample, is in its own file.
         const auto info = wavAt(own);
         QVERIFY(info);

@@ -11,9 +11,10 @@
 #include "wavformat.h"
 
 #include <QDir>
-#include <cerrno>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
 
 using namespace corvane;
 using Kind = RecorderEvent::Kind;

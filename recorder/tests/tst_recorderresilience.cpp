@@ -229,6 +229,8 @@ private slots:
 
         const auto wav = readWav(target);
         QVERIFY2(wav, "no wave file after the restart");
+        qInfo("%.3f s of file for %.3f s of wall time, a gap of %.3f s in %.3f s away", wav->seconds(), wallSeconds,
+              gapFrames / 44100.0, awaySeconds);
         // The file is as long as the wall time, within 1 %.
         QVERIFY2(qAbs(wav->seconds() - wallSeconds) <= wallSeconds / 100,
                  qPrintable(QStringLiteral("%1 s of file for %2 s of wall time").arg(wav->seconds()).arg(wallSeconds)));

@@ -11,7 +11,7 @@ struct OutcomeName
     const char *name;
 };
 
-constexpr std::array<OutcomeName, 10> OutcomeNames = {{
+constexpr std::array<OutcomeName, 11> OutcomeNames = {{
     {DutyOutcome::Played, "played"},
     {DutyOutcome::Missing, "missing"},
     {DutyOutcome::Failed, "failed"},
@@ -22,6 +22,7 @@ constexpr std::array<OutcomeName, 10> OutcomeNames = {{
     {DutyOutcome::Discarded, "discarded"},
     {DutyOutcome::Lost, "lost"},
     {DutyOutcome::Crashed, "crashed"},
+    {DutyOutcome::Skipped, "skipped"},
 }};
 } // namespace
 

@@ -25,6 +25,8 @@ enum class DutyOutcome {
     Lost,      // "lost": lines of this log that could not be written
     Crashed,   // "crashed": corvane ended abnormally (written by the launcher
                // that starts it again; the detail says how it ended)
+    Skipped,   // "skipped": its time passed unplayed or unrecorded (the clock
+               // jumped over it); the detail says why
 };
 
 QString outcomeName(DutyOutcome outcome);

@@ -4,6 +4,7 @@
 #include "diskqueue.h"
 #include "pulsecapture.h"
 #include "takefile.h"
+#include "wavformat.h"
 
 #include <QFileInfo>
 #include <QSignalBlocker>
@@ -17,6 +18,10 @@ namespace {
 // appears, or a disk that is remounted, is recorded into from then on.
 constexpr int TakeRetryMs = 5000;
 
+// Silence for a gap goes to the disk thread in pieces of this many frames,
+// so a long outage never asks for one huge block of memory.
+constexpr qint64 SilencePieceFrames = 10 * 44100;
+
 } // namespace
 
 AudioRecorder::AudioRecorder(QObject *parent)
@@ -27,6 +32,7 @@ AudioRecorder::AudioRecorder(QObject *parent)
 {
     connect(m_capture, &PulseCapture::readyRead, this, &AudioRecorder::readAvailable);
     connect(m_capture, &PulseCapture::statusChanged, this, &AudioRecorder::inputStatusChanged);
+    m_monotonic.start();
     m_takeRetry.setInterval(TakeRetryMs);
     connect(&m_takeRetry, &QTimer::timeout, this, [this] {
         if (m_state != State::Recording || m_take || createTake())
@@ -179,6 +185,10 @@ void AudioRecorder::record()
         });
     }
     setState(State::Recording);
+    if (m_inputLost || !m_capture->isCapturing()) {
+        m_gapSinceMs = m_monotonic.elapsed();
+        m_gapFrames = 0;
+    }
     report(RecorderEvent::Kind::RecordingStarted);
     if (!m_take)
         m_takeRetry.start();
@@ -190,27 +200,61 @@ void AudioRecorder::readAvailable()
     if (block.isEmpty())
         return;
     m_level = peakLevelInt16(block);
-    if (m_state == State::Recording && m_take) {
-        m_recordedBytes += block.size() - block.size() % BytesPerFrame;
-        const int serial = m_takeSerial;
-        auto mailbox = m_mailbox;
-        post([this, block, serial, mailbox](TakeFile &take) {
-            const TakeFile::AppendResult r = take.append(block);
-            if (r.changed) {
-                mailbox->post([this, serial, result = r.result, kept = take.dataBytes()] {
-                    if (serial != m_takeSerial)
-                        return;
-                    if (result.ok())
-                        report(RecorderEvent::Kind::WriteResumed, kept / BytesPerFrame);
-                    else if (result.diskFull())
-                        report(RecorderEvent::Kind::DiskFull, kept / BytesPerFrame, result.text());
-                    else
-                        report(RecorderEvent::Kind::WriteFailed, kept / BytesPerFrame, result.text());
-                });
-            }
-        });
-    }
+    if (m_state == State::Recording && m_take)
+        appendToTake([block] { return block; });
     emit progressed();
+}
+
+void AudioRecorder::appendToTake(std::function<QByteArray()> makeBlock, qint64 bytes)
+{
+    if (bytes < 0)
+        bytes = makeBlock().size();
+    m_recordedBytes += bytes - bytes % BytesPerFrame;
+    const int serial = m_takeSerial;
+    auto mailbox = m_mailbox;
+    post([this, makeBlock = std::move(makeBlock), serial, mailbox](TakeFile &take) {
+        const TakeFile::AppendResult r = take.append(makeBlock());
+        if (!r.replaced.isEmpty()) {
+            mailbox->post([this, serial, replaced = r.replaced, path = take.path(), kept = take.dataBytes()] {
+                if (serial != m_takeSerial)
+                    return;
+                m_takePath = path;
+                report(RecorderEvent::Kind::FileReplaced, kept / BytesPerFrame, replaced, path);
+            });
+        }
+        if (r.changed) {
+            mailbox->post([this, serial, result = r.result, kept = take.dataBytes()] {
+                if (serial != m_takeSerial)
+                    return;
+                if (result.ok())
+                    report(RecorderEvent::Kind::WriteResumed, kept / BytesPerFrame);
+                else if (result.diskFull())
+                    report(RecorderEvent::Kind::DiskFull, kept / BytesPerFrame, result.text());
+                else
+                    report(RecorderEvent::Kind::WriteFailed, kept / BytesPerFrame, result.text());
+            });
+        }
+    });
+}
+
+void AudioRecorder::fillGap()
+{
+    if (m_gapSinceMs < 0 || m_state != State::Recording)
+        return;
+    const qint64 nowMs = m_monotonic.elapsed();
+    const qint64 frames = (nowMs - m_gapSinceMs) * WavFormat::SampleRate / 1000;
+    m_gapSinceMs = nowMs;
+    if (frames <= 0)
+        return;
+    m_gapFrames += frames;
+    if (!m_take)
+        return;
+    // The silence is made on the disk thread, a piece at a time, so a long
+    // outage never holds a huge block in memory.
+    for (qint64 left = frames; left > 0; left -= SilencePieceFrames) {
+        const qint64 bytes = qMin(left, SilencePieceFrames) * BytesPerFrame;
+        appendToTake([bytes] { return QByteArray(bytes, '\0'); }, bytes);
+    }
 }
 
 void AudioRecorder::stop()
@@ -218,6 +262,8 @@ void AudioRecorder::stop()
     if (m_state != State::Recording)
         return;
     readAvailable();
+    fillGap();
+    m_gapSinceMs = -1;
     m_takeRetry.stop();
     // The file on disk is whole up to here even if nothing else follows.
     if (m_take) {
@@ -234,8 +280,10 @@ void AudioRecorder::save()
 {
     if (m_state == State::NotOpen)
         return;
-    if (m_state == State::Recording)
+    if (m_state == State::Recording) {
         readAvailable();
+        fillGap();
+    }
     // An empty take never replaces a file: last week's recording stays.
     if (!m_take || m_recordedBytes == 0) {
         report(RecorderEvent::Kind::NothingToSave);
@@ -250,15 +298,21 @@ void AudioRecorder::save()
     auto mailbox = m_mailbox;
     post([this, serial, target, mailbox](TakeFile &take) {
         const DiskResult result = take.save();
-        mailbox->post([this, serial, target, result, bytes = take.dataBytes(), path = take.path()] {
+        mailbox->post([this, serial, target, result, bytes = take.dataBytes(), path = take.path(),
+                       beside = take.keptBeside(), replaced = take.takeReplaced()] {
             if (serial == m_takeSerial) {
                 m_saveFailed = !result.ok();
                 m_takePath = path;
             }
-            if (result.ok())
-                report(RecorderEvent::Kind::Saved, bytes / BytesPerFrame, QString(), target);
+            const qint64 frames = bytes / BytesPerFrame;
+            if (!replaced.isEmpty())
+                report(RecorderEvent::Kind::FileReplaced, frames, replaced, path);
+            if (!result.ok())
+                report(RecorderEvent::Kind::SaveFailed, frames, result.text(), target);
+            else if (!beside.isEmpty())
+                report(RecorderEvent::Kind::SavedBeside, frames, beside, path);
             else
-                report(RecorderEvent::Kind::SaveFailed, bytes / BytesPerFrame, result.text(), target);
+                report(RecorderEvent::Kind::Saved, frames, QString(), path);
         });
     });
 }
@@ -270,8 +324,18 @@ void AudioRecorder::close()
     stop();
     m_capture->stop();
     m_takeRetry.stop();
-    if (m_take)
-        post([](TakeFile &take) { take.close(); });
+    if (m_take) {
+        auto mailbox = m_mailbox;
+        post([this, mailbox](TakeFile &take) {
+            take.close();
+            const QString replaced = take.takeReplaced();
+            if (!replaced.isEmpty()) {
+                mailbox->post([this, replaced, path = take.path(), kept = take.dataBytes()] {
+                    report(RecorderEvent::Kind::FileReplaced, kept / BytesPerFrame, replaced, path);
+                });
+            }
+        });
+    }
     m_take.reset();
     ++m_takeSerial;
     m_takePath.clear();
@@ -279,6 +343,7 @@ void AudioRecorder::close()
     m_recordedBytes = 0;
     m_level = 0.0f;
     m_inputLost = false;
+    m_gapSinceMs = -1;
     setState(State::NotOpen);
 }
 
@@ -288,13 +353,23 @@ void AudioRecorder::inputStatusChanged()
         return;
     const QString problem = m_capture->problem();
     if (!m_capture->isCapturing() && !problem.isEmpty() && !m_inputLost) {
+        // What came in before the loss goes first; the gap starts here.
+        readAvailable();
         m_inputLost = true;
         m_level = 0.0f;
+        if (m_state == State::Recording) {
+            m_gapSinceMs = m_monotonic.elapsed();
+            m_gapFrames = 0;
+        }
         report(RecorderEvent::Kind::InputLost, framesRecorded(), problem);
         emit progressed();
     } else if (m_capture->isCapturing() && m_inputLost) {
         m_inputLost = false;
-        report(RecorderEvent::Kind::InputBack, framesRecorded());
+        fillGap();
+        m_gapSinceMs = -1;
+        report(RecorderEvent::Kind::InputBack, m_gapFrames);
+        m_gapFrames = 0;
+        emit progressed();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -36,7 +37,8 @@ class TakeFile;
 //
 // The sound server may go away, restart or lose its input at any time: the
 // input is opened again as soon as the server is back, and a recording goes
-// on with a gap. What the recorder meets is reported as RecorderEvents
+// on. The time without input is recorded as silence of its length (timed on
+// the monotonic clock), so the recording keeps the programme's timeline. What the recorder meets is reported as RecorderEvents
 // (recorderEvent()), never as a message box and never by a command failing:
 // every command is accepted in every state, and one that does not apply
 // does nothing.
@@ -98,6 +100,12 @@ private:
     void save();
     void close();
     void readAvailable();
+    // Puts `makeBlock()` (run on the disk thread; `bytes` long, or learnt
+    // by running it here when -1) at the end of the take.
+    void appendToTake(std::function<QByteArray()> makeBlock, qint64 bytes = -1);
+    // While recording without input: silence for the time since the gap
+    // began or was last filled.
+    void fillGap();
     bool createTake();
     void inputStatusChanged();
     void setState(State state);
@@ -129,6 +137,11 @@ private:
     qint64 m_saveAskedBytes = -1; // bytes at the last "save" that went to disk
     bool m_saveFailed = false;
     QTimer m_takeRetry; // a missing take is tried again while recording
+    // While recording without input: since when (ms on m_monotonic), and
+    // the silence put in for this gap so far.
+    QElapsedTimer m_monotonic;
+    qint64 m_gapSinceMs = -1;
+    qint64 m_gapFrames = 0;
 };
 
 } // namespace corvane

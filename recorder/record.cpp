@@ -89,6 +89,7 @@ record::record(const RecorderVariant &variant, RecorderCommands &recorder, const
 void record::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    m_controller.windowShown();
     if (m_controller.variant().centred && !m_centred) {
         m_centred = true;
         if (const QScreen *s = screen()) {

@@ -8,7 +8,6 @@
 #include "wavformat.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace corvane {
@@ -46,9 +45,34 @@ QString shortText(Kind kind)
         return QStringLiteral("无录音可存");
     case Kind::Recovered:
         return QStringLiteral("已恢复录音");
+    case Kind::SavedBeside:
+        return QStringLiteral("已另存");
+    case Kind::FileReplaced:
+        return QStringLiteral("文件被替换");
+    case Kind::StartSkipped:
+        return QStringLiteral("错过开始");
+    case Kind::RecoveryFailed:
+        return QStringLiteral("恢复失败");
     default:
         return QString();
     }
+}
+
+// The first moment after `after` at which the clock shows `text`; invalid
+// for a text that is no clock text.
+QDateTime nextMomentShowing(const QDateTime &after, const QString &text)
+{
+    if (!isClockText(text))
+        return {};
+    QDateTime at(after.date(), QTime::fromString(text, QStringLiteral("hh:mm:ss")));
+    if (at <= after)
+        at = at.addDays(1);
+    return at;
+}
+
+QDateTime toTheSecond(const QDateTime &t)
+{
+    return t.addMSecs(-t.time().msec());
 }
 
 QString length(qint64 frames)
@@ -87,6 +111,16 @@ QString describe(const RecorderEvent &e)
         return QStringLiteral("没有录到声音，%1 保持原样").arg(file);
     case Kind::Recovered:
         return QStringLiteral("已恢复未完成的录音：%1").arg(e.detail);
+    case Kind::SavedBeside:
+        return QStringLiteral("同一天已有录音 %1，予以保留；本次录音另存为 %2（%3）")
+            .arg(QDir::toNativeSeparators(e.detail), file, length(e.frames));
+    case Kind::FileReplaced:
+        return QStringLiteral("%1 已被替换或删除；本次录音完整另存为 %2")
+            .arg(QDir::toNativeSeparators(e.detail), file);
+    case Kind::StartSkipped:
+        return QStringLiteral("时钟跳过了录音起始时间（%1），没有录音").arg(e.detail);
+    case Kind::RecoveryFailed:
+        return QStringLiteral("无法恢复未完成的录音 %1%2；下次打开录音窗口时再试").arg(file, because(e.detail));
     default:
         return QString();
     }
@@ -96,7 +130,8 @@ QString describe(const RecorderEvent &e)
 
 QString elapsedText(qint64 frames, int rate)
 {
-    const qint64 seconds = rate > 0 ? frames / rate : 0;
+    // Rounded to the nearest second: 5.99 s is "00:06".
+    const qint64 seconds = rate > 0 ? (frames + rate / 2) / rate : 0;
     const qint64 h = seconds / 3600;
     const qint64 m = seconds / 60 % 60;
     const qint64 s = seconds % 60;
@@ -133,22 +168,46 @@ void RecorderController::load()
     if (const auto text = FieldFile::load(m_pathFile))
         m_view.pathText = *text;
     changed();
+    recoverTakes();
+}
+
+void RecorderController::windowShown()
+{
+    // A take that could not be completed is tried again.
+    if (m_recoveryToRetry)
+        recoverTakes();
+}
+
+void RecorderController::recoverTakes()
+{
     // Takes that a crash left in the recording folder become wave files.
-    if (!m_view.pathText.isEmpty()) {
-        recoverTakesLater(m_view.pathText, this, [this](const QList<RecoveredTake> &takes) {
-            for (const RecoveredTake &t : takes)
+    if (m_view.pathText.isEmpty())
+        return;
+    recoverTakesLater(m_view.pathText, this, [this](const QList<RecoveredTake> &takes) {
+        m_recoveryProblem.reset();
+        m_recoveryToRetry = false;
+        for (const RecoveredTake &t : takes) {
+            if (!t.file.isEmpty())
                 note(RecorderEvent {Kind::Recovered, t.file, t.dataBytes / WavFormat::BytesPerFrame, {}});
-        });
-    }
+            else if (t.error != 0)
+                note(RecorderEvent {Kind::RecoveryFailed, t.take, 0, qt_error_string(t.error)});
+        }
+        showStatus();
+    });
 }
 
 void RecorderController::clockChanged(const QString &clockText)
 {
+    const QDateTime now = toTheSecond(m_clock.now());
+    const QDateTime lastTick = m_lastTickAt;
+    const QString lastText = m_lastClockText;
+    const bool wasRecording = m_recording;
     // A stalled event loop can skip a second of the clock label; every
     // skipped second is checked too, in order, so a start or end time is
     // never missed.
     const QStringList texts = clockTextsToMatch(m_lastClockText, clockText);
     m_lastClockText = clockText;
+    m_lastTickAt = now;
     for (const QString &t : texts) {
         // The start time is tested first: with start = end only "Record"
         // is issued.
@@ -158,6 +217,26 @@ void RecorderController::clockChanged(const QString &clockText)
             issueCommand(QStringLiteral("stop"));
             issueCommand(QStringLiteral("save"));
         }
+    }
+    // A clock stepped forward further than the catch-up reaches (a resume,
+    // a corrected clock, a program held up) skips seconds that were never
+    // matched.
+    const bool jumped = lastTick.isValid() && texts.size() <= 1 && lastTick.secsTo(now) > 1;
+    if (!jumped)
+        return;
+    if (wasRecording && m_recording) {
+        // The recording ends at this first tick past its end time.
+        const QDateTime end = nextMomentShowing(lastTick, m_view.text2);
+        if (end.isValid() && end <= now) {
+            issueCommand(QStringLiteral("stop"));
+            issueCommand(QStringLiteral("save"));
+        }
+    } else if (m_deviceOpen && !m_recording) {
+        // A start time jumped over is not started late: it was skipped.
+        const QDateTime start = nextMomentShowing(lastTick, m_view.text1);
+        if (start.isValid() && start < now)
+            note(RecorderEvent {Kind::StartSkipped, m_recordFileName, 0,
+                                QStringLiteral("%1 → %2").arg(lastText, clockText)});
     }
 }
 
@@ -204,10 +283,10 @@ void RecorderController::arm(int row)
                                                weekdayNumber(m_clock.now().date()), QDir::separator());
     note(RecorderEvent {Kind::Armed, m_recordFileName, 0, {}});
     // An empty path field names a file in the file system's root: nothing
-    // is deleted or written there.
+    // is written there. Last week's file stays until a take replaces it
+    // as it is saved, so a take never made, or stopped with 不存储, loses
+    // nothing.
     const bool noFolder = m_view.pathText.isEmpty();
-    if (m_variant.armDeletesOldFile && !noFolder)
-        QFile::remove(m_recordFileName);
 
     m_recorder.setNotify(false);
     m_recorder.setWait(true);
@@ -279,7 +358,7 @@ void RecorderController::componentEvent(const RecorderEvent &event)
 QStringList RecorderController::statusTexts()
 {
     QStringList texts;
-    for (int k = int(Kind::Armed); k <= int(Kind::Recovered); ++k) {
+    for (int k = int(Kind::Armed); k <= int(Kind::RecoveryFailed); ++k) {
         const QString text = shortText(Kind(k));
         if (!text.isEmpty())
             texts << text;
@@ -295,6 +374,8 @@ void RecorderController::note(const RecorderEvent &event)
         m_diskProblem.reset();
         m_saveProblem.reset();
         m_inputProblem.reset();
+        m_recoveryProblem.reset();
+        m_fileReplaced.reset();
         m_outcome.reset();
         break;
     case Kind::NoFolder:
@@ -329,8 +410,24 @@ void RecorderController::note(const RecorderEvent &event)
     case Kind::Discarded:
         break;
     case Kind::Saved:
+    case Kind::SavedBeside:
         m_saveProblem.reset();
         m_outcome = event;
+        break;
+    case Kind::FileReplaced:
+        m_fileReplaced = event;
+        break;
+    case Kind::StartSkipped:
+        m_outcome = event;
+        break;
+    case Kind::RecoveryFailed:
+        m_recoveryToRetry = true;
+        // Several takes that failed show as one line, the reason of the last.
+        if (m_recoveryProblem)
+            m_recoveryProblem->file += QStringLiteral("、") + QDir::toNativeSeparators(event.file);
+        else
+            m_recoveryProblem = RecorderEvent {event.kind, QDir::toNativeSeparators(event.file), 0, event.detail};
+        m_recoveryProblem->detail = event.detail;
         break;
     case Kind::SaveFailed:
         m_saveProblem = event;
@@ -354,8 +451,9 @@ void RecorderController::note(const RecorderEvent &event)
 
 void RecorderController::showStatus()
 {
-    const std::optional<RecorderEvent> *order[] = {&m_folderProblem, &m_diskProblem, &m_saveProblem,
-                                                   &m_inputProblem, &m_outcome};
+    const std::optional<RecorderEvent> *order[] = {&m_folderProblem, &m_diskProblem,    &m_saveProblem,
+                                                   &m_recoveryProblem, &m_inputProblem, &m_fileReplaced,
+                                                   &m_outcome};
     const RecorderEvent *shown = nullptr;
     QStringList details;
     for (const std::optional<RecorderEvent> *condition : order) {
@@ -370,7 +468,8 @@ void RecorderController::showStatus()
     v.statusDetail = details.join(QLatin1Char('\n'));
     v.statusLevel = StatusLevel::Info;
     if (shown) {
-        if (shown->kind == Kind::InputLost || shown->kind == Kind::NothingToSave)
+        if (shown->kind == Kind::InputLost || shown->kind == Kind::NothingToSave
+            || shown->kind == Kind::SavedBeside || shown->kind == Kind::FileReplaced)
             v.statusLevel = StatusLevel::Warning;
         else if (shown->kind != Kind::Saved && shown->kind != Kind::Recovered)
             v.statusLevel = StatusLevel::Error;
@@ -392,6 +491,7 @@ void RecorderController::issueCommand(const QString &text)
         m_deviceOpen = false;
         m_recording = false;
     }
+
 }
 
 void RecorderController::changed()

@@ -3,6 +3,7 @@
 #include "recorderevent.h"
 #include "recordervariant.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -77,6 +78,9 @@ public:
     // The window was loaded: read path.dat into the path field (the
     // standalone program first creates its default folder).
     void load();
+    // The window is shown again: takes that could not be recovered are
+    // tried again.
+    void windowShown();
     // The clock label shows a new text.
     void clockChanged(const QString &clockText);
     // The operator edited a field.
@@ -117,6 +121,7 @@ private:
     void changed();
     void note(const RecorderEvent &event);
     void showStatus();
+    void recoverTakes();
 
     RecorderVariant m_variant;
     RecorderCommands &m_recorder;
@@ -125,6 +130,7 @@ private:
     View m_view;
     QString m_recordFileName;
     QString m_lastClockText;
+    QDateTime m_lastTickAt;
     // What this window has asked of the device, so closing the window can
     // finish a recording under way. The window never reads the device.
     bool m_deviceOpen = false;
@@ -135,6 +141,9 @@ private:
     std::optional<RecorderEvent> m_diskProblem;
     std::optional<RecorderEvent> m_saveProblem;
     std::optional<RecorderEvent> m_inputProblem;
+    std::optional<RecorderEvent> m_recoveryProblem;
+    bool m_recoveryToRetry = false; // a take could not be recovered: try again when shown
+    std::optional<RecorderEvent> m_fileReplaced;
     std::optional<RecorderEvent> m_outcome;
 };
 

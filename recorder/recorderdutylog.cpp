@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "dutylog.h"
 #include "recordercontroller.h"
+#include "takename.h"
 #include "wavformat.h"
 
 #include <QFileInfo>
@@ -27,7 +28,10 @@ QString withReason(const QString &what, const QString &reason)
 
 QString programmeOfFile(const QString &file, const QStringList &programmes)
 {
-    const QString name = QFileInfo(file).fileName();
+    QString name = QFileInfo(file).fileName();
+    // A take is named after the wave file it is for.
+    if (const auto take = TakeName::parse(name))
+        name = take->targetFileName;
     QString found;
     for (const QString &programme : programmes) {
         if (programme.size() <= found.size() || !name.startsWith(programme))
@@ -39,8 +43,9 @@ QString programmeOfFile(const QString &file, const QStringList &programmes)
 }
 
 std::optional<DutyEntry> recorderDutyEntry(const RecorderEvent &event, const QDateTime &when,
-                                           const QStringList &programmes)
+                                           const QStringList &programmes, const QString &program)
 {
+    const QString by = program.isEmpty() ? QString() : QStringLiteral(", saved by %1").arg(program);
     DutyEntry entry;
     entry.when = when;
     entry.role = dutyrole::recorder(programmeOfFile(event.file, programmes));
@@ -74,7 +79,8 @@ std::optional<DutyEntry> recorderDutyEntry(const RecorderEvent &event, const QDa
         break;
     case Kind::InputBack:
         entry.outcome = DutyOutcome::Started;
-        entry.detail = QStringLiteral("the input is back, recording goes on");
+        entry.detail = QStringLiteral("the input is back after a gap of %1 filled with silence, recording goes on")
+                           .arg(elapsedText(event.frames, WavFormat::SampleRate));
         break;
     case Kind::DiskFull:
         entry.outcome = DutyOutcome::Failed;
@@ -91,7 +97,29 @@ std::optional<DutyEntry> recorderDutyEntry(const RecorderEvent &event, const QDa
         break;
     case Kind::Saved:
         entry.outcome = DutyOutcome::Saved;
-        entry.detail = length(event.frames);
+        entry.detail = length(event.frames) + by;
+        break;
+    case Kind::SavedBeside:
+        entry.outcome = DutyOutcome::Saved;
+        entry.detail = length(event.frames) + by
+            + QStringLiteral(", under a second name: %1 holds a recording of the same day, which is kept")
+                  .arg(event.detail);
+        break;
+    case Kind::FileReplaced:
+        entry.outcome = DutyOutcome::Failed;
+        entry.detail = QStringLiteral("the saved file %1 was replaced or removed by another program: the whole "
+                                      "recording, %2, goes on in this file")
+                           .arg(event.detail, length(event.frames));
+        break;
+    case Kind::StartSkipped:
+        entry.outcome = DutyOutcome::Skipped;
+        entry.detail = QStringLiteral("the clock jumped over the start time (%1): not started late").arg(event.detail);
+        break;
+    case Kind::RecoveryFailed:
+        entry.outcome = DutyOutcome::Failed;
+        entry.detail = withReason(QStringLiteral("a take left behind could not be recovered, it is tried again "
+                                                 "when a recorder window opens"),
+                                  event.detail);
         break;
     case Kind::SaveFailed:
         entry.outcome = DutyOutcome::Failed;
@@ -115,9 +143,10 @@ std::optional<DutyEntry> recorderDutyEntry(const RecorderEvent &event, const QDa
 void logRecorderEvents(RecorderController &controller, DutyLog &log, const Clock &clock)
 {
     const QStringList programmes = controller.variant().programmes;
+    const QString program = controller.variant().program;
     QObject::connect(&controller, &RecorderController::recorderEvent, &controller,
-                     [&log, &clock, programmes](const RecorderEvent &event) {
-                         if (const auto entry = recorderDutyEntry(event, clock.now(), programmes))
+                     [&log, &clock, programmes, program](const RecorderEvent &event) {
+                         if (const auto entry = recorderDutyEntry(event, clock.now(), programmes, program))
                              log.write(*entry);
                      });
 }
@@ -126,8 +155,12 @@ void logRecoveredTakes(const QList<RecoveredTake> &takes, DutyLog &log, const Cl
                        const QStringList &programmes)
 {
     for (const RecoveredTake &take : takes) {
-        const RecorderEvent event {RecorderEvent::Kind::Recovered, take.file,
-                                   take.dataBytes / WavFormat::BytesPerFrame, {}};
+        RecorderEvent event {RecorderEvent::Kind::Recovered, take.file, take.dataBytes / WavFormat::BytesPerFrame, {}};
+        if (take.file.isEmpty()) {
+            if (take.error == 0)
+                continue;
+            event = RecorderEvent {RecorderEvent::Kind::RecoveryFailed, take.take, 0, qt_error_string(take.error)};
+        }
         if (const auto entry = recorderDutyEntry(event, clock.now(), programmes))
             log.write(*entry);
     }

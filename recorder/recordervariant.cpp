@@ -8,6 +8,7 @@ RecorderVariant RecorderVariant::recordWindow()
 {
     RecorderVariant v;
     v.caption = QStringLiteral("Quenlix");
+    v.program = QStringLiteral("corvane");
     v.programmes = {
         QStringLiteral("新闻联播"), QStringLiteral("军事报道"), QStringLiteral("新闻三十分"),
         QStringLiteral("晚间新闻"), QStringLiteral("早安中国"), QStringLiteral("国际新闻"),
@@ -32,7 +33,6 @@ RecorderVariant RecorderVariant::recordWindow()
     v.pathCaption = QStringLiteral("请输入新的路径");
     v.confirmSavesPathFile = true;
     v.buttonsEnabledAtOpen = false;
-    v.armDeletesOldFile = true;
     v.armSetsRecordMode = true;
     v.armEnablesButtons = true;
     v.saveCloses = true;
@@ -45,6 +45,7 @@ RecorderVariant RecorderVariant::quenlix(const QString &initialPathText)
 {
     RecorderVariant v;
     v.caption = QStringLiteral("Quenlix");
+    v.program = QStringLiteral("quenlix");
     v.programmes = {
         QStringLiteral("新闻联播"), QStringLiteral("军事报道"), QStringLiteral("新闻三十分"),
         QStringLiteral("其它新闻"),
@@ -70,7 +71,6 @@ RecorderVariant RecorderVariant::quenlix(const QString &initialPathText)
     v.createsInitialDirAtLoad = true;
     v.confirmSavesPathFile = false;
     v.buttonsEnabledAtOpen = true;
-    v.armDeletesOldFile = false;
     v.armSetsRecordMode = false;
     v.armEnablesButtons = false;
     v.saveCloses = false;

@@ -37,6 +37,7 @@ struct RecorderVariant
     };
 
     QString caption;
+    QString program;            // the program the window belongs to, for the log: "corvane", "quenlix"
     QStringList programmes;
     RecorderLayout layout;
     bool centred = false;
@@ -48,7 +49,6 @@ struct RecorderVariant
     bool createsInitialDirAtLoad = false;
     bool confirmSavesPathFile = false;
     bool buttonsEnabledAtOpen = false; // "存储", "不存储" enabled from the start
-    bool armDeletesOldFile = false;
     bool armSetsRecordMode = false;
     bool armEnablesButtons = false;
     bool saveCloses = false;     // "存储" sends "close" after "save"

@@ -35,7 +35,8 @@ void connectRecorderBar(AudioRecorder &recorder, MMControlBar &bar);
 // Completes, in the background, the takes that a crash left in the
 // recording folder that `startDir`'s path.dat names (the main program calls
 // it at start; the recorder windows do the same for their folder when they
-// open). `done`, if given, learns which takes became which wave files.
+// open). `done`, if given, learns which takes became which wave files and
+// which could not be completed (with the reason).
 void recoverRecordingsAtStart(const QString &startDir,
                               std::function<void(const QList<RecoveredTake> &)> done = {});
 

@@ -184,8 +184,17 @@ TakeFile::AppendResult TakeFile::append(QByteArrayView pcm)
 
     AppendResult out;
     if (error == 0) {
-        if (m_dataBytes - m_refreshedAt >= HeaderRefreshBytes)
-            out.result = refreshHeader();
+        if (m_dataBytes - m_refreshedAt >= HeaderRefreshBytes) {
+            if (m_saved) {
+                out.result = keepOnDisk(&out.replaced);
+                // A copy that failed is tried again a second later, not at
+                // every block.
+                if (!out.result.ok())
+                    m_refreshedAt = m_dataBytes;
+            }
+            if (out.result.ok())
+                out.result = refreshHeader();
+        }
         if (out.result.ok() && m_dataBytes - m_syncedAt >= SyncBytes)
             out.result = sync();
     } else {
@@ -236,16 +245,119 @@ void TakeFile::restamp(const QDateTime &stamp)
     }
 }
 
+DiskResult TakeFile::placeAtTarget()
+{
+    const QByteArray target = native(m_target);
+    if (renameNoReplace(m_path, m_target)) {
+        m_path = m_target;
+        return {};
+    }
+    if (errno != EEXIST)
+        return DiskResult {errno};
+    struct stat existing;
+    struct stat mine;
+    if (::stat(target.constData(), &existing) != 0)
+        return DiskResult {errno};
+    if (::fstat(m_fd, &mine) != 0)
+        return DiskResult {errno};
+    // Both times come from the file system's clock; the take's was set by
+    // its last write, a moment ago.
+    const qint64 age = qint64(mine.st_mtime) - qint64(existing.st_mtime);
+    if (!S_ISREG(existing.st_mode) || age >= SameDaySeconds) {
+        // Last week's recording (or whatever is no wave file at all, which
+        // the rename then refuses): replaced in one rename.
+        if (::rename(native(m_path).constData(), target.constData()) != 0)
+            return DiskResult {errno};
+        m_path = m_target;
+        return {};
+    }
+    for (int number = 2; number < 100; ++number) {
+        const QString name = numberedFileName(m_target, number);
+        if (renameNoReplace(m_path, name)) {
+            m_path = name;
+            m_keptBeside = m_target;
+            return {};
+        }
+        if (errno != EEXIST)
+            return DiskResult {errno};
+    }
+    return DiskResult {EEXIST};
+}
+
+DiskResult TakeFile::keepOnDisk(QString *replaced)
+{
+    struct stat onDisk;
+    struct stat mine;
+    if (::fstat(m_fd, &mine) != 0)
+        return DiskResult {errno};
+    if (::stat(native(m_path).constData(), &onDisk) == 0 && onDisk.st_dev == mine.st_dev
+        && onDisk.st_ino == mine.st_ino)
+        return {};
+    // The name now belongs to another file, or to none: the samples written
+    // since would vanish with the last descriptor. Copy what the file holds
+    // to a name of its own and go on there.
+    const QString folder = QFileInfo(m_path).absolutePath();
+    const qint64 size = WavFormat::HeaderSize + m_dataBytes;
+    int fd = -1;
+    QString path;
+    for (int number = 2; number < 100 && fd < 0; ++number) {
+        path = numberedFileName(m_target, number);
+        fd = ::open(native(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST)
+            return DiskResult {errno};
+    }
+    if (fd < 0)
+        return DiskResult {EEXIST};
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    int error = 0;
+    for (qint64 at = 0; at < size && error == 0;) {
+        const ssize_t n = ::pread(m_fd, buffer.data(), size_t(qMin<qint64>(buffer.size(), size - at)), off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        error = writeAllAt(fd, QByteArrayView(buffer.constData(), n), at);
+        at += n;
+    }
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (error != 0) {
+        ::close(fd);
+        ::unlink(native(path).constData());
+        return DiskResult {error};
+    }
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    syncFolder(folder);
+    ::close(m_fd);
+    m_fd = fd;
+    if (replaced)
+        *replaced = m_path;
+    m_path = path;
+    m_syncedAt = m_dataBytes;
+    return {};
+}
+
+QString TakeFile::takeReplaced()
+{
+    QString out;
+    out.swap(m_replaced);
+    return out;
+}
+
 DiskResult TakeFile::save()
 {
     DiskResult r = refreshHeader();
     if (r.ok() && ::fsync(m_fd) != 0)
         r.error = errno;
-    if (r.ok() && m_path != m_target) {
-        if (::rename(native(m_path).constData(), native(m_target).constData()) == 0)
-            m_path = m_target;
-        else
-            r.error = errno;
+    if (r.ok() && m_saved) {
+        QString replaced;
+        r = keepOnDisk(&replaced);
+        if (!replaced.isEmpty())
+            m_replaced = replaced;
+    } else if (r.ok()) {
+        r = placeAtTarget();
     }
     if (r.ok()) {
         syncFolder(QFileInfo(m_path).absolutePath());
@@ -261,6 +373,13 @@ void TakeFile::close()
 {
     if (m_fd < 0)
         return;
+    // What was saved must not vanish with a file that is no longer on disk.
+    if (m_saved && !m_lastSaveFailed) {
+        QString replaced;
+        keepOnDisk(&replaced);
+        if (!replaced.isEmpty())
+            m_replaced = replaced;
+    }
     if (m_lastSaveFailed) {
         refreshHeader();
         ::fsync(m_fd);

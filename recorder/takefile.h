@@ -55,14 +55,29 @@ public:
     bool isSaved() const { return m_saved; }
     bool lastSaveFailed() const { return m_lastSaveFailed; }
 
+    // A file of the target's name that was modified less than this long
+    // before a save is another recording of the same day and is kept; an
+    // older one (last week's) is replaced.
+    static constexpr qint64 SameDaySeconds = 24 * 3600;
+
+    // After a save that found the target holding a recording made within
+    // the day: that target, which was kept (the take went to a numbered
+    // name, see numberedFileName); empty otherwise.
+    QString keptBeside() const { return m_keptBeside; }
+
     struct AppendResult
     {
         DiskResult result;
         // Writing just began to fail, or works again after failing.
         bool changed = false;
+        // The saved file was replaced or removed on disk by something else;
+        // the recording went on, whole, under path(). The name replaced.
+        QString replaced;
     };
     // Appends samples (whole frames). What does not fit is dropped, whole
     // frames of it, and the file stays a valid wave file of what it holds.
+    // Once saved, the file is checked every second (with the header) to
+    // still be the one on disk under its name (see save()).
     AppendResult append(QByteArrayView pcm);
 
     // Brings the header's sizes up to date with the samples written.
@@ -71,20 +86,35 @@ public:
     // Renames the take to carry a new start time; only while it holds no
     // samples and is not saved. A failure keeps the old name.
     void restamp(const QDateTime &stamp);
-    // Completes the header, syncs, and renames the take to its target,
-    // replacing a file of that name; syncs the folder. From then on the
-    // take is the wave file itself: samples appended later go into it, and a
-    // later save brings its header up to date again. On failure the take
-    // keeps its name and everything it holds.
+    // Completes the header, syncs, and renames the take to its target;
+    // syncs the folder. A file of the target's name is replaced in that one
+    // rename only when it is older than SameDaySeconds (last week's
+    // recording); a recent one, such as another recorder's take of the same
+    // programme, is kept and the take gets the first free numbered name
+    // (keptBeside()). From then on the take is the wave file itself:
+    // samples appended later go into it, and a later save brings its header
+    // up to date again. When the saved file is no longer the one on disk
+    // under its name (replaced or removed meanwhile), what the take holds is
+    // copied to the next free numbered name and goes on there (takeReplaced()
+    // names the lost one), so nothing is written into a file that no
+    // longer exists. On failure the take keeps its name and everything it
+    // holds.
     DiskResult save();
+    // The saved file's name that the last save (or close) found replaced or
+    // removed on disk (see save()); empty when none. Cleared by reading it.
+    QString takeReplaced();
     // Ends the take: samples not saved are dropped (a take never saved is
     // removed; a saved one is cut back to what was saved), unless the last
     // save failed, in which case everything is kept for recovery.
+    // A saved file found replaced or removed on disk is first copied to a
+    // name of its own, as at a save (takeReplaced()).
     void close();
 
 private:
     TakeFile(int fd, const QString &path, const QString &target, TakeName name);
     DiskResult writeHeader(qint64 dataBytes);
+    DiskResult placeAtTarget();
+    DiskResult keepOnDisk(QString *replaced);
 
     int m_fd = -1;
     QString m_path;
@@ -97,6 +127,8 @@ private:
     bool m_failing = false;
     bool m_saved = false;
     bool m_lastSaveFailed = false;
+    QString m_keptBeside;
+    QString m_replaced;
 };
 
 // Syncs the folder `dir`, so a rename in it is on disk.

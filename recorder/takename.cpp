@@ -56,4 +56,15 @@ QString recoveredFileName(const QString &targetFileName, const QDateTime &starte
     return name + QStringLiteral(".wav");
 }
 
+QString numberedFileName(const QString &fileName, int number)
+{
+    QString base = fileName;
+    QString ending;
+    if (base.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) {
+        ending = base.right(4);
+        base.chop(4);
+    }
+    return base + QStringLiteral("(%1)").arg(number) + ending;
+}
+
 } // namespace corvane

@@ -32,4 +32,9 @@ struct TakeName
 // `attempt` > 1 because that name is taken.
 QString recoveredFileName(const QString &targetFileName, const QDateTime &started, int attempt = 1);
 
+// The name a recording gets when its programme's file holds another
+// recording that must be kept: "新闻联播2.wav" becomes "新闻联播2(2).wav",
+// "新闻联播2(3).wav" ... for `number` 2, 3 ... Works on a full path too.
+QString numberedFileName(const QString &fileName, int number);
+
 } // namespace corvane

@@ -109,13 +109,14 @@ void recoverTakesLater(const QString &folder, QObject *context,
     // The context may go before the job runs: it detaches its mailbox then.
     QObject::connect(context, &QObject::destroyed, [mailbox] { mailbox->detach(); });
     diskqueue::post([folder, mailbox, done = std::move(done)] {
+        // What became a wave file, and what could not (a read-only folder,
+        // no permission, a full disk); not what is no recorder's take.
         QList<RecoveredTake> recovered;
         for (const RecoveredTake &t : recoverTakes(folder)) {
-            if (!t.file.isEmpty())
+            if (!t.file.isEmpty() || (t.error != 0 && t.error != EINVAL))
                 recovered << t;
         }
-        if (!recovered.isEmpty())
-            mailbox->post([done, recovered] { done(recovered); });
+        mailbox->post([done, recovered] { done(recovered); });
     });
 }
 

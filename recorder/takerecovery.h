@@ -30,8 +30,11 @@ struct RecoveredTake
 QList<RecoveredTake> recoverTakes(const QString &folder);
 
 // Runs recoverTakes on the disk thread and hands the takes that became
-// wave files to `done` on `context`'s thread (not at all when there were
-// none, or when `context` is gone by then).
+// wave files, and those that could not be completed (error set: a
+// read-only folder, no permission, a full disk), to `done` on `context`'s
+// thread, once the recovery has run (an empty list when there was nothing
+// to do; not at all when `context` is gone by then). Files that are no
+// recorder's take are not handed over.
 void recoverTakesLater(const QString &folder, QObject *context,
                        std::function<void(const QList<RecoveredTake> &)> done);
 

@@ -18,6 +18,7 @@
 #include <QtEndian>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace corvane;
@@ -242,9 +243,12 @@ private slots:
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("old.wav"));
         {
+            // Last week's recording of the programme.
             QFile old(target);
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write(QByteArray(1000, 'x'));
+            QVERIFY(old.flush());
+            QVERIFY(old.setFileTime(QDateTime::currentDateTime().addDays(-7), QFileDevice::FileModificationTime));
         }
         // The device keeps the old file until "save" replaces it whole.
         auto r = openRecorder(target);
@@ -289,6 +293,58 @@ private slots:
         const auto after = readWav(target);
         QVERIFY(after);
         QCOMPARE(after->frames(), wav->frames());
+    }
+
+    // After "save" the recording goes on in the saved file (quenlix's 存储).
+    // When another program puts a file of its own under that name, the
+    // recorder notices within a second and goes on, whole, in a file of its
+    // own; it never writes on into a file that is gone from the disk.
+    void save_thenFileReplacedOnDisk_recordingGoesOnInItsOwnFile()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("新闻联播2.wav"));
+        const QString own = dir.filePath(QStringLiteral("新闻联播2(2).wav"));
+        auto r = openRecorder(target);
+        QSignalSpy events(r.get(), &AudioRecorder::recorderEvent);
+        r->command(QStringLiteral("Record"));
+        QTRY_VERIFY(r->framesRecorded() >= 44100 / 2);
+        r->command(QStringLiteral("save"));
+        settle();
+        QVERIFY(readWav(target));
+        {
+            const QString other = dir.filePath(QStringLiteral("other.wav"));
+            QFile f(other);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("another program's recording");
+            f.close();
+            QVERIFY(QFile::rename(target, target + QStringLiteral(".gone")) && QFile::rename(other, target));
+            QVERIFY(QFile::remove(target + QStringLiteral(".gone")));
+        }
+        const auto replacedEvent = [&events]() -> std::optional<RecorderEvent> {
+            for (const QList<QVariant> &e : events) {
+                const auto event = e.at(0).value<RecorderEvent>();
+                if (event.kind == RecorderEvent::Kind::FileReplaced)
+                    return event;
+            }
+            return std::nullopt;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(replacedEvent().has_value(), 10000);
+        QCOMPARE(replacedEvent()->detail, target);
+        QCOMPARE(replacedEvent()->file, own);
+        QCOMPARE(r->takeFilePath(), own);
+        r->command(QStringLiteral("stop"));
+        r->command(QStringLiteral("save"));
+        const qint64 frames = r->framesRecorded();
+        settle();
+        r->command(QStringLiteral("close"));
+        settle();
+        QCOMPARE(filesIn(dir.path()), (QStringList {QStringLiteral("新闻联播2(2).wav"), QStringLiteral("新闻联播2.wav")}));
+        const auto wav = readWav(own);
+        QVERIFY2(wav, "the recording was lost with the replaced file");
+        QCOMPARE(wav->frames(), frames);
+        QFile other(target);
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QCOMPARE(other.readAll(), QByteArray("another program's recording"));
     }
 
     void save_intoMissingFolder_writesNothing()

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+
 using namespace corvane;
 using Kind = RecorderEvent::Kind;
 
@@ -47,6 +49,10 @@ private slots:
             << QStringLiteral("/srv/新闻联播3/x.wav") << QString();
         QTest::newRow("no weekday digit after the name") << QStringLiteral("/srv/rec/新闻联播.wav") << QString();
         QTest::newRow("empty folder: the root") << QStringLiteral("/晚间新闻1.wav") << QStringLiteral("晚间新闻");
+        QTest::newRow("a second recording of the day") << QStringLiteral("/srv/rec/军事报道3(2).wav")
+                                                       << QStringLiteral("军事报道");
+        QTest::newRow("a take left behind")
+            << QStringLiteral("/srv/rec/.晚间新闻3.wav~20261215-210000.take.wav") << QStringLiteral("晚间新闻");
         QTest::newRow("no file") << QString() << QString();
     }
     void programmeOfFile()
@@ -82,7 +88,8 @@ private slots:
         QTest::newRow("input lost") << int(Kind::InputLost) << minute << QStringLiteral("无法连接声音服务器")
                                     << head + "failed\tno recording input, a gap from here: 无法连接声音服务器";
         QTest::newRow("input back") << int(Kind::InputBack) << minute << QString()
-                                    << head + "started\tthe input is back, recording goes on";
+                                    << head + "started\tthe input is back after a gap of 01:00 filled with silence, "
+                                               "recording goes on";
         QTest::newRow("disk full") << int(Kind::DiskFull) << 2 * minute << QString()
                                    << head + "failed\tdisk full, length 02:00 kept";
         QTest::newRow("write failed") << int(Kind::WriteFailed) << minute << QStringLiteral("Input/output error")
@@ -90,7 +97,25 @@ private slots:
         QTest::newRow("writing again") << int(Kind::WriteResumed) << minute << QString()
                                        << head + "started\twriting works again, recording goes on";
         QTest::newRow("saved, with its length") << int(Kind::Saved) << 90 * minute + 5 * WavFormat::SampleRate
-                                                << QString() << head + "saved\tlength 1:30:05";
+                                                << QString() << head + "saved\tlength 1:30:05, saved by quenlix";
+        // A length is rounded to the nearest second, not cut: 6.00 s less
+        // a few frames is six seconds.
+        QTest::newRow("saved, 5.999 s is 00:06") << int(Kind::Saved) << qint64(6 * WavFormat::SampleRate - 40)
+                                                 << QString() << head + "saved\tlength 00:06, saved by quenlix";
+        QTest::newRow("saved beside a recording of the same day")
+            << int(Kind::SavedBeside) << minute << QStringLiteral("/srv/rec/新闻联播3.wav")
+            << head + "saved\tlength 01:00, saved by quenlix, under a second name: /srv/rec/新闻联播3.wav holds a "
+                      "recording of the same day, which is kept";
+        QTest::newRow("saved file replaced by another program")
+            << int(Kind::FileReplaced) << minute << QStringLiteral("/srv/rec/新闻联播3.wav")
+            << head + "failed\tthe saved file /srv/rec/新闻联播3.wav was replaced or removed by another program: the "
+                      "whole recording, length 01:00, goes on in this file";
+        QTest::newRow("start time jumped over") << int(Kind::StartSkipped) << qint64(0) << QStringLiteral("07:59:50 → 09:00:00")
+                                                << head + "skipped\tthe clock jumped over the start time (07:59:50 → "
+                                                          "09:00:00): not started late";
+        QTest::newRow("recovery failed") << int(Kind::RecoveryFailed) << qint64(0) << QStringLiteral("Permission denied")
+                                         << head + "failed\ta take left behind could not be recovered, it is tried "
+                                                   "again when a recorder window opens: Permission denied";
         QTest::newRow("save failed") << int(Kind::SaveFailed) << minute << QStringLiteral("Is a directory")
                                      << head + "failed\tsaving failed, the take is kept: Is a directory";
         QTest::newRow("nothing to save") << int(Kind::NothingToSave) << qint64(0) << QString()
@@ -105,7 +130,7 @@ private slots:
         QFETCH(QString, detail);
         QFETCH(QString, line);
         const RecorderEvent event {Kind(kind), QStringLiteral("/srv/rec/新闻联播3.wav"), frames, detail};
-        const std::optional<DutyEntry> entry = recorderDutyEntry(event, Tuesday, Programmes);
+        const std::optional<DutyEntry> entry = recorderDutyEntry(event, Tuesday, Programmes, QStringLiteral("quenlix"));
         QCOMPARE(entry.has_value(), !line.isEmpty());
         if (entry)
             QCOMPARE(QString::fromUtf8(dutylogformat::formatLine(*entry)).chopped(1), line);
@@ -161,7 +186,7 @@ private slots:
                                     "without saving it").arg(file),
                      QStringLiteral("19:00:10.000\t-\t录音 军事报道\t%1\tarmed\t").arg(second),
                      QStringLiteral("19:10:00.000\t-\t录音 军事报道\t%1\tstarted\t").arg(second),
-                     QStringLiteral("19:30:01.000\t-\t录音 军事报道\t%1\tsaved\tlength 20:00").arg(second),
+                     QStringLiteral("19:30:01.000\t-\t录音 军事报道\t%1\tsaved\tlength 20:00, saved by corvane").arg(second),
                  }));
     }
 
@@ -183,6 +208,32 @@ private slots:
         QCOMPARE(log.entries().constFirst().role, QStringLiteral("录音 新闻三十分"));
     }
 
+    // Both programs log into the same file: each saved line says which
+    // program saved it.
+    void controllers_savedLineNamesTheProgram()
+    {
+        QTemporaryDir dir;
+        VirtualClock clock(Tuesday);
+        MemoryDutyLog log;
+        FakeRecorder corvaneRecorder;
+        FakeRecorder quenlixRecorder;
+        RecorderController corvane(RecorderVariant::recordWindow(), corvaneRecorder, clock,
+                                   dir.filePath(QStringLiteral("path.dat")));
+        RecorderController quenlix(RecorderVariant::quenlix(dir.path()), quenlixRecorder, clock,
+                                   dir.filePath(QStringLiteral("path.dat")));
+        logRecorderEvents(corvane, log, clock);
+        logRecorderEvents(quenlix, log, clock);
+        const QString file = dir.filePath(QStringLiteral("新闻联播3.wav"));
+        corvane.componentEvent({Kind::Saved, file, 30 * WavFormat::SampleRate, {}});
+        quenlix.componentEvent({Kind::SavedBeside, dir.filePath(QStringLiteral("新闻联播3(2).wav")),
+                                30 * WavFormat::SampleRate, file});
+        const QStringList lines = linesOf(log);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(0).endsWith(QStringLiteral("saved\tlength 00:30, saved by corvane")), qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(1).contains(QStringLiteral("saved\tlength 00:30, saved by quenlix, under a second name")),
+                 qPrintable(lines.at(1)));
+    }
+
     void recoveredTakes_oneSavedLineEach()
     {
         VirtualClock clock(Tuesday);
@@ -192,6 +243,7 @@ private slots:
              qint64(WavFormat::BytesPerSecond) * 75, 0},
             {QStringLiteral("/r/.其它新闻3.wav~y.take.wav"), QStringLiteral("/r/其它新闻3 (未完成 2026-12-15 2000).wav"),
              qint64(WavFormat::BytesPerSecond) * 3, 0},
+            {QStringLiteral("/r/.晚间新闻3.wav~20261215-210000.take.wav"), QString(), 0, EROFS},
         };
         logRecoveredTakes(takes, log, clock, Programmes);
         QCOMPARE(linesOf(log),
@@ -200,6 +252,9 @@ private slots:
                                     "recovered after the recorder ended abnormally, length 01:15"),
                      QStringLiteral("18:59:58.000\t-\t录音 其它新闻\t/r/其它新闻3 (未完成 2026-12-15 2000).wav\tsaved\t"
                                     "recovered after the recorder ended abnormally, length 00:03"),
+                     QStringLiteral("18:59:58.000\t-\t录音 晚间新闻\t/r/.晚间新闻3.wav~20261215-210000.take.wav\tfailed\t"
+                                    "a take left behind could not be recovered, it is tried again when a recorder "
+                                    "window opens: %1").arg(qt_error_string(EROFS)),
                  }));
     }
 };

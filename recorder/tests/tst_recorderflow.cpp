@@ -4,6 +4,8 @@
 #include "clock.h"
 #include "clockticker.h"
 #include "diskqueue.h"
+#include "dutylog.h"
+#include "recorderdutylog.h"
 #include "mmcontrolbar.h"
 #include "record.h"
 #include "recorderwindows.h"
@@ -12,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -40,12 +43,29 @@ std::optional<WavInfo> wavInfo(const QString &path)
     return parseWavHeader(f.read(4096), f.size());
 }
 
+// Writes last week's recording at `path`: `text`, modified seven days ago.
+bool writeLastWeeksFile(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.flush())
+        return false;
+    return f.setFileTime(QDateTime::currentDateTime().addDays(-7), QFileDevice::FileModificationTime);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 struct Flow
 {
-    explicit Flow(bool quenlix)
+    // `sharedNewsDir`: the recording folder, when another window records
+    // into it too; else a folder of this flow's own.
+    explicit Flow(bool quenlix, const QString &sharedNewsDir = QString())
     {
         recorder.setInputDevice(loopbackInput().id());
-        newsDir = dir.filePath(QStringLiteral("news"));
+        newsDir = sharedNewsDir.isEmpty() ? dir.filePath(QStringLiteral("news")) : sharedNewsDir;
         if (quenlix) {
             window = std::make_unique<Form1>(recorder, clock, dir.filePath(QStringLiteral("path.dat")), newsDir);
         } else {
@@ -148,6 +168,154 @@ private slots:
         f.window->close();
         settle();
         QCOMPARE(QDir(f.newsDir).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("新闻联播2.wav")});
+    }
+
+    // Choosing a programme in the main program's window leaves last week's
+    // file alone: a take stopped with 不存储 (or never made) loses nothing;
+    // only a saved take replaces it, in one rename.
+    void recordWindow_lastWeeksFile_staysUntilATakeIsSaved_data()
+    {
+        QTest::addColumn<bool>("record");  // the start time comes before the button
+        QTest::addColumn<QString>("button"); // "存储" or "不存储"
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("不存储 while armed") << false << QStringLiteral("不存储") << false;
+        QTest::newRow("不存储 while recording") << true << QStringLiteral("不存储") << false;
+        QTest::newRow("存储 with nothing recorded") << false << QStringLiteral("存储") << false;
+        QTest::newRow("存储 after recording: replaced") << true << QStringLiteral("存储") << true;
+    }
+    void recordWindow_lastWeeksFile_staysUntilATakeIsSaved()
+    {
+        QFETCH(bool, record);
+        QFETCH(QString, button);
+        QFETCH(bool, replaced);
+        Flow f(false);
+        const QString lastWeek = f.newsDir + QDir::separator() + QStringLiteral("新闻联播2.wav");
+        QVERIFY(writeLastWeeksFile(lastWeek, "last week's news"));
+        f.armWithTimes(0, QStringLiteral("08:00:10"), QStringLiteral("08:00:50"));
+        QCOMPARE(contentOf(lastWeek), QByteArray("last week's news"));
+        if (record) {
+            f.tickAt(10);
+            QTRY_VERIFY(f.recorder.framesRecorded() >= WavFormat::SampleRate / 2);
+        }
+        QTest::mouseClick(button == QStringLiteral("存储") ? f.window->Command2 : f.window->Command3, Qt::LeftButton);
+        settle();
+        f.window->close();
+        settle();
+        QCOMPARE(QDir(f.newsDir).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("新闻联播2.wav")});
+        if (replaced) {
+            const auto info = wavInfo(lastWeek);
+            QVERIFY(info);
+            QVERIFY(info->dataBytes >= WavFormat::SampleRate / 2 * WavFormat::BytesPerFrame);
+        } else {
+            QCOMPARE(contentOf(lastWeek), QByteArray("last week's news"));
+        }
+    }
+
+    // A second take of the same programme on the same day, in the same
+    // window or in the other program at the same time, never replaces the
+    // first: both are kept, the second under "(2)", the bar says so and the
+    // log names the program that saved each.
+    void sameProgrammeTwiceInADay_bothKept_data()
+    {
+        QTest::addColumn<bool>("twoPrograms"); // else twice in the main program's window
+        QTest::newRow("two takes in the record window") << false;
+        QTest::newRow("corvane and quenlix at once") << true;
+    }
+    void sameProgrammeTwiceInADay_bothKept()
+    {
+        QFETCH(bool, twoPrograms);
+        QTemporaryDir shared;
+        const QString newsDir = shared.filePath(QStringLiteral("news"));
+        QVERIFY(QDir().mkdir(newsDir));
+        MemoryDutyLog log;
+        Flow corvane(false, newsDir);
+        logRecorderEvents(corvane.window->controller(), log, corvane.clock);
+        std::unique_ptr<Flow> quenlix;
+        if (twoPrograms) {
+            quenlix = std::make_unique<Flow>(true, newsDir);
+            logRecorderEvents(quenlix->window->controller(), log, quenlix->clock);
+        }
+        const QString first = newsDir + QDir::separator() + QStringLiteral("新闻联播2.wav");
+        const QString second = newsDir + QDir::separator() + QStringLiteral("新闻联播2(2).wav");
+        Flow &other = twoPrograms ? *quenlix : corvane;
+
+        corvane.armWithTimes();
+        if (twoPrograms)
+            quenlix->armWithTimes();
+        corvane.tickAt(10);
+        if (twoPrograms)
+            quenlix->tickAt(10);
+        QTRY_VERIFY(corvane.recorder.framesRecorded() >= WavFormat::SampleRate);
+        if (twoPrograms)
+            QTRY_VERIFY(quenlix->recorder.framesRecorded() >= WavFormat::SampleRate);
+        corvane.tickAt(12);
+        settle();
+        if (!twoPrograms) {
+            // 存储, then the same programme again.
+            QTest::mouseClick(corvane.window->Command2, Qt::LeftButton);
+            corvane.armWithTimes(0, QStringLiteral("08:00:20"), QStringLiteral("08:00:22"));
+            corvane.tickAt(20);
+            QTRY_VERIFY(corvane.recorder.framesRecorded() >= WavFormat::SampleRate);
+        }
+        other.tickAt(twoPrograms ? 12 : 22);
+        settle();
+
+        QVERIFY2(wavInfo(first), "the first recording was lost");
+        QVERIFY2(wavInfo(second), "the second recording was not saved beside the first");
+        QCOMPARE(QDir(newsDir).entryList(QDir::Files),
+                 (QStringList {QStringLiteral("新闻联播2(2).wav"), QStringLiteral("新闻联播2.wav")}));
+        QCOMPARE(other.window->MMControl1->statusText(), QStringLiteral("已另存"));
+        QVERIFY2(other.window->MMControl1->toolTip().contains(QStringLiteral("新闻联播2(2).wav")),
+                 qPrintable(other.window->MMControl1->toolTip()));
+        QStringList saved;
+        for (const DutyEntry &e : log.entries()) {
+            if (e.outcome == DutyOutcome::Saved)
+                saved << QFileInfo(e.file).fileName() + QLatin1Char(' ') + e.detail;
+        }
+        QCOMPARE(saved.size(), 2);
+        QVERIFY2(saved.at(0).startsWith(QStringLiteral("新闻联播2.wav length")) && saved.at(0).contains(QStringLiteral("saved by corvane")),
+                 qPrintable(saved.at(0)));
+        QVERIFY2(saved.at(1).startsWith(QStringLiteral("新闻联播2(2).wav length"))
+                     && saved.at(1).contains(twoPrograms ? QStringLiteral("saved by quenlix") : QStringLiteral("saved by corvane"))
+                     && saved.at(1).contains(QStringLiteral("same day")),
+                 qPrintable(saved.at(1)));
+        // Closing keeps both as saved.
+        corvane.window->close();
+        if (twoPrograms)
+            quenlix->window->close();
+        settle();
+        QVERIFY(wavInfo(first) && wavInfo(second));
+    }
+
+    // The clock jumps from within the take to past its end time (a resume
+    // from suspend): the take is stopped and saved at the jump, not a day
+    // later.
+    void endTimeJumpedOver_savedAtTheJump_data()
+    {
+        QTest::addColumn<bool>("quenlix");
+        QTest::newRow("record window") << false;
+        QTest::newRow("quenlix") << true;
+    }
+    void endTimeJumpedOver_savedAtTheJump()
+    {
+        QFETCH(bool, quenlix);
+        Flow f(quenlix);
+        f.armWithTimes(0, QStringLiteral("08:00:10"), QStringLiteral("08:00:30"));
+        const QString target = f.window->controller().recordFileName();
+        f.tickAt(10);
+        QTRY_VERIFY(f.recorder.framesRecorded() >= WavFormat::SampleRate);
+        f.tickAt(11);
+        f.clock.setNow(QDateTime(f.clock.now().date(), QTime(9, 30)));
+        f.window->Timer1->tickNow();
+        QCOMPARE(f.recorder.state(), AudioRecorder::State::Stopped);
+        const qint64 frames = f.recorder.framesRecorded();
+        settle();
+        const auto info = wavInfo(target);
+        QVERIFY2(info, "nothing saved at the jump");
+        QCOMPARE(info->dataBytes, frames * WavFormat::BytesPerFrame);
+        QCOMPARE(f.window->MMControl1->statusText(), QStringLiteral("已存储"));
+        f.window->close();
+        settle();
     }
 
     void quenlix_choosingAnotherProgrammeWhileRecording_savesTheRunningTake()

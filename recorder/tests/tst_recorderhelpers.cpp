@@ -1,6 +1,7 @@
 // Pure helpers of the recorder: levels, the wave header, texts.
 #include "audiolevel.h"
 #include "recordercontroller.h"
+#include "takename.h"
 #include "wavformat.h"
 
 #include <QTest>
@@ -114,7 +115,14 @@ private slots:
         QTest::addColumn<qint64>("frames");
         QTest::addColumn<QString>("text");
         QTest::newRow("zero") << qint64(0) << "00:00";
-        QTest::newRow("just under a second") << qint64(44099) << "00:00";
+        // Rounded to the nearest second, not cut.
+        QTest::newRow("just under half a second") << qint64(22049) << "00:00";
+        QTest::newRow("half a second") << qint64(22050) << "00:01";
+        QTest::newRow("just under a second") << qint64(44099) << "00:01";
+        QTest::newRow("6.00 s less 40 frames") << qint64(44100) * 6 - 40 << "00:06";
+        QTest::newRow("5.4 s") << qint64(44100) * 54 / 10 << "00:05";
+        QTest::newRow("59.6 s is a minute") << qint64(44100) * 596 / 10 << "01:00";
+        QTest::newRow("an hour less half a second") << qint64(44100) * 3600 - 22050 << "1:00:00";
         QTest::newRow("minutes") << qint64(44100) * 125 << "02:05";
         QTest::newRow("hours") << qint64(44100) * 3600 << "1:00:00";
     }
@@ -123,6 +131,25 @@ private slots:
         QFETCH(qint64, frames);
         QFETCH(QString, text);
         QCOMPARE(corvane::elapsedText(frames, 44100), text);
+    }
+
+    void numberedFileName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("second recording") << QStringLiteral("新闻联播2.wav") << 2 << QStringLiteral("新闻联播2(2).wav");
+        QTest::newRow("third, full path") << QStringLiteral("/srv/rec/军事报道7.wav") << 3
+                                          << QStringLiteral("/srv/rec/军事报道7(3).wav");
+        QTest::newRow("upper-case ending kept") << QStringLiteral("其它新闻1.WAV") << 2 << QStringLiteral("其它新闻1(2).WAV");
+        QTest::newRow("no wave ending") << QStringLiteral("take") << 2 << QStringLiteral("take(2)");
+    }
+    void numberedFileName()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, number);
+        QFETCH(QString, expected);
+        QCOMPARE(corvane::numberedFileName(name, number), expected);
     }
 
     void recordFileName_joinsAsTyped()

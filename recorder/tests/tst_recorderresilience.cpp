@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace corvane;
@@ -171,7 +172,11 @@ private slots:
         QVERIFY(writeToneWav(m_tone1500, {{1500.0, 4000, 0.5}}));
     }
 
-    void serverRestart_duringTake_keepsSoundFromBeforeAndAfter()
+    // The sound server restarts in the middle of a take: the time it was
+    // away is silence of that length in the file, so the recording keeps
+    // the programme's timeline (its length is the wall time from start to
+    // end), and the sound after the restart lies where it was heard.
+    void serverRestart_duringTake_keepsTheTimeline()
     {
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("新闻联播1.wav"));
@@ -179,44 +184,65 @@ private slots:
         QSignalSpy events(r.get(), &AudioRecorder::recorderEvent);
         r->command(QStringLiteral("Open"));
         QTRY_VERIFY_WITH_TIMEOUT(r->isCapturing(), 10000);
+        QElapsedTimer wall;
         {
             TonePlayer before;
             QVERIFY(before.start(m_tone1000));
             QTest::qWait(PlaybackLeadMs);
+            wall.start();
             r->command(QStringLiteral("Record"));
             QTest::qWait(2000);
         }
         const qint64 framesBefore = r->framesRecorded();
 
         SoundServerRestart server;
+        QElapsedTimer away;
+        away.start();
         QVERIFY2(server.stop(), qPrintable(server.error()));
         QTRY_VERIFY_WITH_TIMEOUT(reported(events, Kind::InputLost), 5000);
         QTest::qWait(OutageMs);
         QCOMPARE(r->state(), AudioRecorder::State::Recording);
         QVERIFY2(server.start(), qPrintable(server.error()));
         QTRY_VERIFY_WITH_TIMEOUT(r->isCapturing(), 15000);
+        const double awaySeconds = away.elapsed() / 1000.0;
         QVERIFY(reported(events, Kind::InputBack));
+        // The gap is said with its length.
+        qint64 gapFrames = 0;
+        for (const QList<QVariant> &e : events) {
+            const auto event = e.at(0).value<RecorderEvent>();
+            if (event.kind == Kind::InputBack)
+                gapFrames = event.frames;
+        }
+        QVERIFY2(gapFrames > OutageMs * 44100LL / 1000 && gapFrames <= qint64(awaySeconds * 44100),
+                 qPrintable(QStringLiteral("a gap of %1 s in %2 s away").arg(gapFrames / 44100.0).arg(awaySeconds)));
         const qint64 framesAtReturn = r->framesRecorded();
+        const double returnedAt = wall.elapsed() / 1000.0;
         {
             TonePlayer after;
             QVERIFY(after.start(m_tone1500));
             QTest::qWait(PlaybackLeadMs + 2000);
         }
         r->command(QStringLiteral("stop"));
+        const double wallSeconds = wall.elapsed() / 1000.0;
         r->command(QStringLiteral("save"));
         settle();
 
         const auto wav = readWav(target);
         QVERIFY2(wav, "no wave file after the restart");
-        // The outage is a gap; everything before and after it is there.
+        qInfo("%.3f s of file for %.3f s of wall time, a gap of %.3f s in %.3f s away", wav->seconds(), wallSeconds,
+              gapFrames / 44100.0, awaySeconds);
+        // The file is as long as the wall time, within 1 %.
+        QVERIFY2(qAbs(wav->seconds() - wallSeconds) <= wallSeconds / 100,
+                 qPrintable(QStringLiteral("%1 s of file for %2 s of wall time").arg(wav->seconds()).arg(wallSeconds)));
+        const double gapFrom = double(framesBefore) / 44100.0;
         const double split = double(framesAtReturn) / 44100.0;
-        QVERIFY2(qAbs(split - double(framesBefore) / 44100.0) < 0.5,
-                 qPrintable(QStringLiteral("%1 s recorded while the server was away")
-                                .arg(double(framesAtReturn - framesBefore) / 44100.0)));
-        QVERIFY2(wav->seconds() > split + 1.5, qPrintable(QString::number(wav->seconds())));
-        const Samples first = wav->seconds(0.2, split - 0.3);
+        QVERIFY2(qAbs(split - returnedAt) < 0.3,
+                 qPrintable(QStringLiteral("the return at %1 s of wall time is at %2 s of the file").arg(returnedAt).arg(split)));
+        const Samples first = wav->seconds(0.2, gapFrom - 0.3);
+        const Samples gap = wav->seconds(gapFrom + 0.5, split - 0.3);
         const Samples second = wav->seconds(split + PlaybackLeadMs / 1000.0 + 0.3, wav->seconds() - 0.2);
         QVERIFY2(toneLevelDb(first, 1000.0, 44100) > -12.0, "the sound before the restart is missing");
+        QVERIFY2(std::all_of(gap.begin(), gap.end(), [](float v) { return v == 0.0f; }), "the gap is not silence");
         QVERIFY2(toneLevelDb(second, 1500.0, 44100) > -12.0, "the sound after the restart is missing");
         r->command(QStringLiteral("close"));
     }

@@ -10,7 +10,11 @@
 #include "recorderevent.h"
 #include "recorderwindows.h"
 #include "diskqueue.h"
+#include "dutylog.h"
+#include "filepermissions.h"
+#include "recorderdutylog.h"
 #include "takefile.h"
+#include "takename.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -234,6 +238,36 @@ RecorderEvent reportOf(Kind kind, const QString &detail = QString())
     return RecorderEvent {kind, QStringLiteral("/news/新闻联播2.wav"), 44100 * 75, detail};
 }
 
+// While it lives, the disk thread checks file permissions as the user
+// nobody does (root may write anywhere), so a folder without write
+// permission is one the recorder cannot write.
+class DiskThreadAsNobody
+{
+public:
+    DiskThreadAsNobody() { post(testsupport::FilePermissionsOfNobody::Nobody, testsupport::FilePermissionsOfNobody::Nobody); }
+    ~DiskThreadAsNobody() { end(); }
+    void end()
+    {
+        if (!m_active)
+            return;
+        m_active = false;
+        post(0, 0);
+        QVERIFY(diskqueue::waitForIdle(30000));
+    }
+
+private:
+    static void post(unsigned user, unsigned group)
+    {
+        if (::geteuid() != 0)
+            return;
+        diskqueue::post([user, group] {
+            ::setfsgid(group);
+            ::setfsuid(user);
+        });
+    }
+    bool m_active = true;
+};
+
 void writePathDat(const QString &path, const QString &dataFile)
 {
     QFile::remove(path);
@@ -323,17 +357,17 @@ private slots:
         QCOMPARE(enabledFlags(w), flagsAfter);
     }
 
-    void arm_oldFileOfSameName_data()
+    // Last week's file stays when a programme is chosen, and after 不存储:
+    // only a saved take replaces it.
+    void arm_oldFileOfSameName_staysUntilASave_data()
     {
         QTest::addColumn<Variant>("variant");
-        QTest::addColumn<bool>("deleted");
-        QTest::newRow("record window deletes last week's file") << Variant::RecordWindow << true;
-        QTest::newRow("quenlix leaves it in place") << Variant::Quenlix << false;
+        QTest::newRow("record window") << Variant::RecordWindow;
+        QTest::newRow("quenlix") << Variant::Quenlix;
     }
-    void arm_oldFileOfSameName()
+    void arm_oldFileOfSameName_staysUntilASave()
     {
         QFETCH(Variant, variant);
-        QFETCH(bool, deleted);
         Fixture f(variant);
         QVERIFY(QDir().mkdir(f.newsDir));
         const QString old = f.fileFor(QStringLiteral("新闻联播"), 2);
@@ -346,7 +380,11 @@ private slots:
         f.typePath(f.newsDir);
         f.clickProgramme(0);
         QCOMPARE(w.controller().recordFileName(), old);
-        QCOMPARE(QFile::exists(old), !deleted);
+        QVERIFY(QFile::exists(old));
+        QTest::mouseClick(w.Command3, Qt::LeftButton);
+        QFile file(old);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("last week"));
     }
 
     void fileNameRule_data()
@@ -448,6 +486,79 @@ private slots:
         f.tickAt(QStringLiteral("08:00:12"));
         QCOMPARE(f.recorder.take(), (QStringList {QStringLiteral("Command=Record"), QStringLiteral("Command=stop"),
                                                   QStringLiteral("Command=save")}));
+    }
+
+    // The clock steps forward further than the catch-up reaches (a resume
+    // from suspend, a corrected clock): a take ends at the first tick past
+    // its end time, and a start time jumped over is skipped and said so,
+    // not started late. A step back changes nothing.
+    void clockJump_data()
+    {
+        QTest::addColumn<bool>("recording"); // before the jump; else armed
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QDateTime>("jumpTo");
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<bool>("skipped");
+        const QStringList stopSave {QStringLiteral("Command=stop"), QStringLiteral("Command=save")};
+        const QStringList record {QStringLiteral("Command=Record")};
+        const QDateTime at9(Monday, QTime(9, 0));
+        QTest::newRow("over the end time: stopped and saved at the jump")
+            << true << "08:00:20" << at9 << stopSave << false;
+        QTest::newRow("to the next day, past the end time") << true << "08:00:20"
+                                                            << QDateTime(Monday.addDays(1), QTime(7, 0)) << stopSave << false;
+        QTest::newRow("a day and more, onto the end time's second") << true << "08:00:20"
+                                                                      << QDateTime(Monday.addDays(1), QTime(8, 0, 20))
+                                                                      << stopSave << false;
+        QTest::newRow("not as far as the end time: records on") << true << "10:00:00" << at9 << QStringList() << false;
+        QTest::newRow("back over the end time: records on") << true << "08:00:12"
+                                                             << QDateTime(Monday, QTime(7, 0)) << QStringList() << false;
+        QTest::newRow("over the start time: skipped, not started") << false << "10:00:00" << at9 << QStringList()
+                                                                   << true;
+        QTest::newRow("over start and end: skipped") << false << "08:00:20" << at9 << QStringList() << true;
+        QTest::newRow("onto the start time, the next day: started")
+            << false << "10:00:00" << QDateTime(Monday.addDays(1), QTime(8, 0, 10)) << record << false;
+        QTest::newRow("back over the start time: nothing") << false << "10:00:00" << QDateTime(Monday, QTime(7, 0))
+                                                           << QStringList() << false;
+    }
+    void clockJump()
+    {
+        QFETCH(bool, recording);
+        QFETCH(QString, end);
+        QFETCH(QDateTime, jumpTo);
+        QFETCH(QStringList, commands);
+        QFETCH(bool, skipped);
+        for (const Variant v : {Variant::RecordWindow, Variant::Quenlix}) {
+            Fixture f(v);
+            record &w = f.open();
+            f.typePath(f.newsDir);
+            f.clickProgramme(0);
+            Fixture::typeInto(w.Text1, StartTime);
+            Fixture::typeInto(w.Text2, end);
+            if (recording) {
+                f.tickAt(QStringLiteral("08:00:09"));
+                f.tickAt(StartTime);
+                f.tickAt(QStringLiteral("08:00:11"));
+            } else {
+                f.tickAt(QStringLiteral("08:00:05"));
+            }
+            f.recorder.take();
+            QSignalSpy reported(&w.controller(), &RecorderController::recorderEvent);
+            f.clock.setNow(jumpTo);
+            w.Timer1->tickNow();
+            QCOMPARE(f.recorder.take(), commands);
+            QCOMPARE(reported.size(), skipped ? 1 : 0);
+            if (skipped) {
+                const auto event = reported.at(0).at(0).value<RecorderEvent>();
+                QCOMPARE(event.kind, Kind::StartSkipped);
+                QCOMPARE(event.file, w.controller().recordFileName());
+                QCOMPARE(w.MMControl1->statusText(), QStringLiteral("错过开始"));
+                QVERIFY2(w.MMControl1->toolTip().contains(QStringLiteral("08:00:05")), qPrintable(w.MMControl1->toolTip()));
+            }
+            // The next second is an ordinary tick again.
+            f.clock.setNow(jumpTo.addSecs(1));
+            w.Timer1->tickNow();
+            QCOMPARE(f.recorder.take(), QStringList());
+        }
     }
 
     void clockCheck_runsInEveryPhase_data()
@@ -864,6 +975,24 @@ private slots:
         QTest::newRow("a take for the folder after all") << QList<RecorderEvent> {reportOf(Kind::FolderMissing),
                                                                                   reportOf(Kind::TakeOpened)}
                                                          << QString() << L::Info << QStringList();
+        QTest::newRow("saved beside a recording of the same day")
+            << QList<RecorderEvent> {reportOf(Kind::RecordingStarted),
+                                     RecorderEvent {Kind::SavedBeside, QStringLiteral("/news/新闻联播2(2).wav"), 44100 * 75,
+                                                    QStringLiteral("/news/新闻联播2.wav")}}
+            << QStringLiteral("已另存") << L::Warning << QStringList {"新闻联播2.wav", "新闻联播2(2).wav", "01:15", "保留"};
+        QTest::newRow("saved file replaced by another program")
+            << QList<RecorderEvent> {RecorderEvent {Kind::FileReplaced, QStringLiteral("/news/新闻联播2(2).wav"), 44100 * 75,
+                                                    QStringLiteral("/news/新闻联播2.wav")}}
+            << QStringLiteral("文件被替换") << L::Warning << QStringList {"新闻联播2.wav", "新闻联播2(2).wav", "另存"};
+        QTest::newRow("start time jumped over") << QList<RecorderEvent> {reportOf(Kind::StartSkipped,
+                                                                                  QStringLiteral("07:59:50 → 09:00:00"))}
+                                                << QStringLiteral("错过开始") << L::Error
+                                                << QStringList {"07:59:50 → 09:00:00", "没有录音"};
+        QTest::newRow("a take left behind that cannot be recovered")
+            << QList<RecorderEvent> {RecorderEvent {Kind::RecoveryFailed, QStringLiteral("/news/.新闻联播2.wav~x.take.wav"), 0,
+                                                    QStringLiteral("Read-only file system")}}
+            << QStringLiteral("恢复失败") << L::Error
+            << QStringList {".新闻联播2.wav~x.take.wav", "Read-only file system", "再试"};
         QTest::newRow("a new recording clears the last outcome")
             << QList<RecorderEvent> {reportOf(Kind::Saved), reportOf(Kind::RecordingStarted)} << QString() << L::Info
             << QStringList();
@@ -1011,6 +1140,57 @@ private slots:
         QCOMPARE(recovered.first().file, folder.filePath(QStringLiteral("新闻联播1 (未完成 2026-12-13 0412).wav")));
         QVERIFY(QFileInfo::exists(recovered.first().file));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    // A take left behind in a folder the recorder may not write: the bar
+    // and the log say so, and opening the window again tries once more.
+    void recoveryFailed_showsOnTheBarAndIsTriedAgainWhenTheWindowOpens()
+    {
+        Fixture f(Variant::RecordWindow);
+        QVERIFY(QDir().mkdir(f.newsDir));
+        QVERIFY(FieldFile::save(f.dir.filePath(QStringLiteral("path.dat")), f.newsDir));
+        {
+            // A take that a killed program left behind.
+            auto take = TakeFile::create(f.fileFor(QStringLiteral("新闻联播"), 2), QDateTime(Monday, QTime(7, 30)), nullptr);
+            QVERIFY(take);
+            take->append(QByteArray(44100 * 4, '\x10'));
+        }
+        const QString takeName = QDir(f.newsDir).entryList(QDir::Files | QDir::Hidden).value(0);
+        QVERIFY(TakeName::parse(takeName));
+        const auto writable = [&f](bool yes) {
+            return QFile::setPermissions(f.newsDir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther
+                                                          | (yes ? QFile::WriteOwner : QFile::Permissions()));
+        };
+        QVERIFY(writable(false));
+        // The folder above may be entered by anyone, as a recording folder's is.
+        QVERIFY(QFile::setPermissions(f.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                        | QFile::ReadOther | QFile::ExeOther));
+        DiskThreadAsNobody nobody;
+
+        MemoryDutyLog log;
+        f.window = std::make_unique<record>(f.recorder, f.clock, f.dir.path());
+        logRecorderEvents(f.window->controller(), log, f.clock);
+        f.window->show();
+        QVERIFY(diskqueue::waitForIdle(30000));
+        QTRY_COMPARE(f.window->MMControl1->statusText(), QStringLiteral("恢复失败"));
+        QCOMPARE(f.window->MMControl1->statusLevel(), MMControlBar::StatusLevel::Error);
+        QVERIFY2(f.window->MMControl1->toolTip().contains(takeName), qPrintable(f.window->MMControl1->toolTip()));
+        QCOMPARE(log.entries().size(), 1);
+        QCOMPARE(log.entries().constFirst().outcome, DutyOutcome::Failed);
+        QCOMPARE(log.entries().constFirst().role, QStringLiteral("录音 新闻联播"));
+        QCOMPARE(log.entries().constFirst().file, QDir(f.newsDir).filePath(takeName));
+        QVERIFY(QFileInfo::exists(QDir(f.newsDir).filePath(takeName)));
+
+        // The folder is writable again; the window is opened again.
+        nobody.end();
+        QVERIFY(writable(true));
+        f.window->hide();
+        f.window->show();
+        QVERIFY(diskqueue::waitForIdle(30000));
+        QTRY_COMPARE(f.window->MMControl1->statusText(), QStringLiteral("已恢复录音"));
+        QCOMPARE(log.entries().size(), 2);
+        QCOMPARE(log.entries().constLast().outcome, DutyOutcome::Saved);
+        QVERIFY(!QFileInfo::exists(QDir(f.newsDir).filePath(takeName)));
     }
 
     void bar_showsStateAndElapsedTime()

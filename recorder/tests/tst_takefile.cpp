@@ -1,6 +1,7 @@
 // The take on disk: its name, the wave file it is while it grows, save and
 // close, a full disk, and the recovery of takes a crash left behind. Real
 // files; the full disk is a real small file system (SMALL_FS).
+#include "filepermissions.h"
 #include "smallfilesystem.h"
 #include "takefile.h"
 #include "takename.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <cstdio>
 #include <unistd.h>
 
 using namespace corvane;
@@ -66,6 +68,24 @@ std::shared_ptr<TakeFile> createTake(const QString &target)
         qWarning("cannot create a take for %s: %s", qPrintable(target), qPrintable(result.text()));
     return take;
 }
+
+// Writes a file at `path` holding `text`, last modified `ageSeconds` ago
+// (negative: ahead of now, as after a clock set back).
+bool writeFileOfAge(const QString &path, const QByteArray &text, qint64 ageSeconds)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.flush())
+        return false;
+    return f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+constexpr qint64 Week = 7 * 24 * 3600;
 
 QStringList filesIn(const QString &dir)
 {
@@ -206,10 +226,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("新闻联播1.wav"));
-        QFile old(target);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("last week");
-        old.close();
+        QVERIFY(writeFileOfAge(target, "last week", Week));
         auto take = createTake(target);
         QVERIFY(take);
         const QString hidden = take->path();
@@ -225,6 +242,129 @@ private slots:
         QVERIFY(saved.open(QIODevice::ReadOnly));
         saved.seek(WavFormat::HeaderSize);
         QCOMPARE(saved.read(4000), samples(4000));
+    }
+
+    // A file of the target's name is replaced only when it is last week's;
+    // a recording of the same day (another recorder's take of the same
+    // programme, an earlier take) is kept and the take goes beside it.
+    void save_besideARecordingOfTheSameDay_data()
+    {
+        QTest::addColumn<qint64>("ageSeconds");   // of the file already there
+        QTest::addColumn<bool>("secondTaken");    // "新闻联播1(2).wav" is there too
+        QTest::addColumn<QString>("savedAs");     // empty: replaced, at the target
+        QTest::newRow("last week's recording is replaced") << Week << false << QString();
+        QTest::newRow("a day and a minute old is replaced") << qint64(24 * 3600 + 60) << false << QString();
+        QTest::newRow("an hour old is kept, the take goes to (2)") << qint64(3600) << false
+                                                                  << QStringLiteral("新闻联播1(2).wav");
+        QTest::newRow("saved a moment ago by another recorder is kept") << qint64(0) << false
+                                                                        << QStringLiteral("新闻联播1(2).wav");
+        QTest::newRow("(2) taken as well: (3)") << qint64(600) << true << QStringLiteral("新闻联播1(3).wav");
+        QTest::newRow("ahead of the clock (set back meanwhile) is kept") << qint64(-3600) << false
+                                                                         << QStringLiteral("新闻联播1(2).wav");
+    }
+    void save_besideARecordingOfTheSameDay()
+    {
+        QFETCH(qint64, ageSeconds);
+        QFETCH(bool, secondTaken);
+        QFETCH(QString, savedAs);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("新闻联播1.wav"));
+        QVERIFY(writeFileOfAge(target, "the other recording", ageSeconds));
+        const QString second = dir.filePath(QStringLiteral("新闻联播1(2).wav"));
+        if (secondTaken)
+            QVERIFY(writeFileOfAge(second, "the second recording", 60));
+        auto take = createTake(target);
+        QVERIFY(take);
+        appendInBlocks(*take, Second);
+        QVERIFY(take->save().ok());
+        const QString expected = savedAs.isEmpty() ? target : dir.filePath(savedAs);
+        QCOMPARE(take->path(), expected);
+        QCOMPARE(take->keptBeside(), savedAs.isEmpty() ? QString() : target);
+        const auto info = wavAt(expected);
+        QVERIFY(info);
+        QCOMPARE(info->dataBytes, Second);
+        if (!savedAs.isEmpty())
+            QCOMPARE(contentOf(target), QByteArray("the other recording"));
+        if (secondTaken)
+            QCOMPARE(contentOf(second), QByteArray("the second recording"));
+        // A later save of the same take stays where the first one went.
+        appendInBlocks(*take, Second);
+        QVERIFY(take->save().ok());
+        QCOMPARE(take->path(), expected);
+        QCOMPARE(wavAt(expected)->dataBytes, 2 * Second);
+        take->close();
+        QCOMPARE(filesIn(dir.path()).size(), 1 + (savedAs.isEmpty() ? 0 : 1) + (secondTaken ? 1 : 0));
+    }
+
+    // A saved take goes on in its file; when something else takes its name
+    // (another program's save renamed over it) or removes it, the take
+    // would write on into a file that no longer exists. It goes on, whole,
+    // in a file of its own instead.
+    void savedFileReplacedOnDisk_recordingGoesOnInAFileOfItsOwn_data()
+    {
+        QTest::addColumn<bool>("removed"); // else replaced by another file
+        QTest::addColumn<QString>("foundBy"); // "recording" (the next second of samples), "save", "close"
+        QTest::newRow("replaced, found while recording") << false << "recording";
+        QTest::newRow("removed, found while recording") << true << "recording";
+        QTest::newRow("replaced, found by the next save") << false << "save";
+        QTest::newRow("removed, found at close: what was saved is kept") << true << "close";
+    }
+    void savedFileReplacedOnDisk_recordingGoesOnInAFileOfItsOwn()
+    {
+        QFETCH(bool, removed);
+        QFETCH(QString, foundBy);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("新闻联播1.wav"));
+        auto take = createTake(target);
+        QVERIFY(take);
+        appendInBlocks(*take, 2 * Second);
+        QVERIFY(take->save().ok());
+        QCOMPARE(take->path(), target);
+        if (removed) {
+            QVERIFY(QFile::remove(target));
+        } else {
+            const QString other = dir.filePath(QStringLiteral("other.wav"));
+            QVERIFY(writeFileOfAge(other, "another program's recording", 0));
+            QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(target).constData()) == 0);
+        }
+        const QString own = dir.filePath(QStringLiteral("新闻联播1(2).wav"));
+        qint64 bytes = -1;
+        if (foundBy == QStringLiteral("close")) {
+            take->append(samples(Second / 50, int(2 * Second)));
+            take->close();
+            QCOMPARE(take->takeReplaced(), target);
+            bytes = 2 * Second; // cut back to what was saved
+        } else if (foundBy == QStringLiteral("save")) {
+            take->append(samples(Second / 50, int(2 * Second)));
+            QVERIFY(take->save().ok());
+            QCOMPARE(take->takeReplaced(), target);
+            QCOMPARE(take->takeReplaced(), QString());
+        } else {
+            // Within a second of samples the check finds it.
+            QString replaced;
+            for (qint64 done = 0; done < Second + Second / 50; done += Second / 50) {
+                const TakeFile::AppendResult r = take->append(samples(Second / 50, int(2 * Second + done)));
+                QVERIFY(r.result.ok());
+                if (!r.replaced.isEmpty())
+                    replaced = r.replaced;
+            }
+            QCOMPARE(replaced, target);
+            QVERIFY(take->save().ok());
+        }
+        QCOMPARE(take->path(), own);
+        if (bytes < 0) {
+            bytes = take->dataBytes();
+            take->close();
+        }
+        // The whole recording, from its first sample, is in its own file.
+        const auto info = wavAt(own);
+        QVERIFY(info);
+        QCOMPARE(info->dataBytes, bytes);
+        QCOMPARE(contentOf(own).mid(WavFormat::HeaderSize, 4000), samples(4000));
+        if (removed)
+            QVERIFY(!QFileInfo::exists(target));
+        else
+            QCOMPARE(contentOf(target), QByteArray("another program's recording"));
     }
 
     void close_dropsWhatWasNotSaved_data()
@@ -345,6 +485,32 @@ private slots:
         QCOMPARE(QFileInfo(visible).size(), WavFormat::HeaderSize + info->dataBytes);
         // Nothing is left to do a second time.
         QVERIFY(recoverTakes(dir.path()).isEmpty());
+    }
+
+    // A folder that may not be written (for a recorder that is not root)
+    // cannot take the recovered file: the take stays and the reason comes
+    // back.
+    void recover_inAFolderThatCannotBeWritten_saysWhy()
+    {
+        QTemporaryDir dir;
+        {
+            auto take = createTake(dir.filePath(QStringLiteral("新闻联播1.wav")));
+            QVERIFY(take);
+            appendInBlocks(*take, Second);
+        }
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
+                                                     | QFile::ExeOther));
+        QList<RecoveredTake> recovered;
+        {
+            const FilePermissionsOfNobody nobody;
+            recovered = recoverTakes(dir.path());
+        }
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QCOMPARE(recovered.size(), 1);
+        QCOMPARE(recovered.first().file, QString());
+        QCOMPARE(recovered.first().error, EACCES);
+        QCOMPARE(filesIn(dir.path()).size(), 1);
+        QVERIFY(TakeName::parse(filesIn(dir.path()).first()));
     }
 
     void recover_neverOverwritesAFile()

@@ -11,7 +11,7 @@ struct OutcomeName
     const char *name;
 };
 
-constexpr std::array<OutcomeName, 10> OutcomeNames = {{
+constexpr std::array<OutcomeName, 13> OutcomeNames = {{
     {DutyOutcome::Played, "played"},
     {DutyOutcome::Missing, "missing"},
     {DutyOutcome::Failed, "failed"},
@@ -22,6 +22,9 @@ constexpr std::array<OutcomeName, 10> OutcomeNames = {{
     {DutyOutcome::Discarded, "discarded"},
     {DutyOutcome::Lost, "lost"},
     {DutyOutcome::Crashed, "crashed"},
+    {DutyOutcome::Hung, "hung"},
+    {DutyOutcome::Restarted, "restarted"},
+    {DutyOutcome::Quit, "quit"},
 }};
 } // namespace
 
@@ -68,6 +71,11 @@ QString recorder(const QString &programme)
 QString log()
 {
     return QStringLiteral("日志");
+}
+
+QString quit()
+{
+    return QStringLiteral("退出");
 }
 
 } // namespace dutyrole

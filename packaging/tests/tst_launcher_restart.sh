@@ -176,6 +176,22 @@ env -u DISPLAY WAYLAND_DISPLAY="$socket" CORVANE_DATA_DIR="$data" "$launcher" --
 [ "$(cat "$STARTS")" = 1 ] || fail "session gone: started $(cat "$STARTS") times"
 grep -q "the desktop session has ended" "$tmp/out" || fail "session gone: nothing said: $(cat "$tmp/out")"
 
+# --- another corvane holds the folder's lock: a start only says so -----------
+rm -rf "$data" "$STARTS" "$STARTS.where"
+mkdir -p "$data"
+echo exit1 >"$PLAN"
+# This shell holds the lock, as a corvane started by hand would.
+exec {holder}>"$data/.corvane.lock"
+flock -n "$holder" || fail "could not take the test lock"
+got=0
+env -u DISPLAY -u WAYLAND_DISPLAY CORVANE_DATA_DIR="$data" "$launcher" --restart corvane \
+    >"$tmp/out" 2>&1 {holder}>&- || got=$?
+exec {holder}>&-
+[ "$got" = 1 ] || fail "lock held elsewhere: the launcher ended with $got, expected 1"
+[ "$(cat "$STARTS")" = 1 ] || fail "lock held elsewhere: started $(cat "$STARTS") times"
+[ "$(crashed_lines)" = "ended with exit status 1; not started again: another corvane runs in this folder" ] ||
+    fail "lock held elsewhere: duty log says '$(crashed_lines)'"
+
 # --- without --restart the launcher is the program ---------------------------
 rm -rf "$data" "$STARTS"
 echo segv >"$PLAN"

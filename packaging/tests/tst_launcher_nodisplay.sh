@@ -71,6 +71,8 @@ fi
 [ "$(failed_starts)" -ge 6 ] || fail "without a display: $(failed_starts) failed start(s) in 90 s, expected 6"
 [ "$(lines crashed | wc -l)" = 1 ] ||
     fail "six failed starts of one kind gave these crashed lines, expected one: $(lines crashed)"
+[[ "$(lines crashed)" =~ ^"ended by signal "[0-9]+" ("[A-Z]+"), with no X display :$display yet; started again in 2 s"$ ]] ||
+    fail "the crashed line does not name the missing display: $(lines crashed)"
 
 # --- the display comes: corvane comes up -------------------------------------
 Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &

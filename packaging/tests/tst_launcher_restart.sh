@@ -104,7 +104,7 @@ fi
 run_plan "kill exit3 kill exit0" 0 4 CORVANE_RESTART_MAX_PAUSE=4
 [ "$(crashed_lines)" = "ended by signal 9 (KILL); started again in 2 s
 ended with exit status 3; started again in 4 s" ] || fail "a kill and an exit status: duty log says '$(crashed_lines)'"
-grep -q "corvane ended by signal 9 (KILL) again; started again in 4 s" "$tmp/out" ||
+grep -qF "corvane ended by signal 9 (KILL); started again in 4 s (the same end as before: not logged again)" "$tmp/out" ||
     fail "a repeated kind of end is not reported on standard error: $(cat "$tmp/out")"
 
 # --- a clean end, or a request to end, ends it for good -------------------

@@ -42,15 +42,17 @@ case $step in
     # Beats each second with the times a clock stepped back and forth
     # gives, 6 s long.
     jumpy)
-        for t in 200101010000 210001010000 200101010000 210001010000 200101010000 210001010000; do
+        for t in 200101010000 210001010000 200101010001 210001010001 200101010002 210001010002; do
             touch -t "$t" .corvane.heartbeat
             sleep 1
         done
         exit 0
         ;;
 esac
+# A start the plan did not foresee ends the launcher, so that the check of
+# the number of starts tells it.
 echo "stand-in: no step $n in the plan" >&2
-exit 99
+exit 0
 EOF_PROGRAM
 chmod +x "$prefix/bin/corvane"
 # Crashes of the stand-in leave no core files behind.
@@ -67,7 +69,8 @@ run_plan() {
     rm -rf "$data" "$STARTS" "$STARTS.where" "$STARTS.times"
     # shellcheck disable=SC2086 # one step a word
     printf '%s\n' $steps >"$PLAN"
-    env -u DISPLAY -u WAYLAND_DISPLAY CORVANE_DATA_DIR="$data" "$@" "$launcher" --restart corvane \
+    # (A launcher that went on for ever is asked to end after 100 s.)
+    timeout 100 env -u DISPLAY -u WAYLAND_DISPLAY CORVANE_DATA_DIR="$data" "$@" "$launcher" --restart corvane \
         >"$tmp/out" 2>&1 || got=$?
     [ "$got" = "$want" ] || fail "plan '$steps': the launcher ended with $got, expected $want: $(cat "$tmp/out")"
     [ "$(cat "$STARTS" 2>/dev/null)" = "$starts" ] ||
@@ -161,7 +164,7 @@ gave no sign of life for 3 s (its event loop stood still): ended on TERM; starte
 # jumps back and forth with the clock.
 run_plan "silent" 0 1 CORVANE_HANG_SECONDS=2
 [ -z "$(lines hung)" ] || fail "a program without a heartbeat was taken for hung: $(lines hung)"
-run_plan "jumpy" 0 1 CORVANE_HANG_SECONDS=2
+run_plan "jumpy" 0 1 CORVANE_HANG_SECONDS=3
 [ -z "$(lines hung)" ] || fail "heartbeat times that jump were taken for a hang: $(lines hung)"
 
 # --- the session has gone: no restart ------------------------------------

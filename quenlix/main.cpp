@@ -44,7 +44,7 @@ int main(int argc, char *argv[])
     }
     // Shows the launcher's restart loop that the event loop still runs; one
     // that stops answering is ended and started again.
-    const corvane::Heartbeat heartbeat(QDir::currentPath(), QStringLiteral("corvane"));
+    const corvane::Heartbeat heartbeat(QDir::currentPath(), QStringLiteral("quenlix"));
 
     corvane::RecorderShutdown shutdown;
 

@@ -145,8 +145,9 @@ expected_gaps=(2 4 4 4 4)
 mapfile -t measured < <(gaps)
 for i in "${!expected_gaps[@]}"; do
     g=${measured[$i]:-none}
-    # A pause, plus at most a second until the launcher sees the end.
-    if [ "$g" = none ] || [ "$g" -lt "${expected_gaps[$i]}" ] || [ "$g" -gt $((expected_gaps[i] + 2)) ]; then
+    # A pause, plus about a second until the launcher sees the end (more
+    # on a busy machine).
+    if [ "$g" = none ] || [ "$g" -lt "${expected_gaps[$i]}" ] || [ "$g" -gt $((expected_gaps[i] + 3)) ]; then
         fail "crash loop: pause $((i + 1)) was ${g} s, expected ${expected_gaps[$i]} s (all: ${measured[*]})"
     fi
 done

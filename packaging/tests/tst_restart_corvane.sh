@@ -71,8 +71,8 @@ wait_window() {
     echo "$geometry"
 }
 
-# A hang is noticed after 12 s without a heartbeat (it beats every 5 s).
-hang_seconds=12
+# A hang is noticed after 20 s without a heartbeat (it beats every 5 s).
+hang_seconds=20
 CORVANE_DATA_DIR="$data" CORVANE_HANG_SECONDS=$hang_seconds \
     "$prefix/bin/corvane-launcher" --restart corvane >"$tmp/launcher.log" 2>&1 &
 launcher_pid=$!

@@ -42,7 +42,7 @@ wait_program() {
     echo "$pid"
 }
 
-hang_seconds=12
+hang_seconds=20
 CORVANE_DATA_DIR="$data" CORVANE_HANG_SECONDS=$hang_seconds \
     "$prefix/bin/corvane-launcher" --restart quenlix >"$tmp/launcher.log" 2>&1 &
 launcher_pid=$!

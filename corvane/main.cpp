@@ -13,6 +13,7 @@
 #include "dutylogfile.h"
 #include "frmabout.h"
 #include "gbk.h"
+#include "heartbeat.h"
 #include "images.h"
 #include "instancelock.h"
 #include "logo.h"
@@ -52,6 +53,9 @@ int main(int argc, char *argv[])
                              lock.alreadyRunningMessage(QStringLiteral("放号程序")));
         return 1;
     }
+    // Shows the launcher's restart loop that the event loop still runs; one
+    // that stops answering is ended and started again.
+    const corvane::Heartbeat heartbeat(QDir::currentPath(), QStringLiteral("corvane"));
 
     corvane::RecorderShutdown shutdown;
 

@@ -11,7 +11,7 @@ struct OutcomeName
     const char *name;
 };
 
-constexpr std::array<OutcomeName, 11> OutcomeNames = {{
+constexpr std::array<OutcomeName, 14> OutcomeNames = {{
     {DutyOutcome::Played, "played"},
     {DutyOutcome::Missing, "missing"},
     {DutyOutcome::Failed, "failed"},
@@ -23,6 +23,9 @@ constexpr std::array<OutcomeName, 11> OutcomeNames = {{
     {DutyOutcome::Lost, "lost"},
     {DutyOutcome::Crashed, "crashed"},
     {DutyOutcome::Skipped, "skipped"},
+    {DutyOutcome::Hung, "hung"},
+    {DutyOutcome::Restarted, "restarted"},
+    {DutyOutcome::Quit, "quit"},
 }};
 } // namespace
 
@@ -69,6 +72,11 @@ QString recorder(const QString &programme)
 QString log()
 {
     return QStringLiteral("日志");
+}
+
+QString quit()
+{
+    return QStringLiteral("退出");
 }
 
 } // namespace dutyrole

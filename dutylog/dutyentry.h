@@ -27,6 +27,12 @@ enum class DutyOutcome {
                // that starts it again; the detail says how it ended)
     Skipped,   // "skipped": its time passed unplayed or unrecorded (the clock
                // jumped over it); the detail says why
+    Hung,      // "hung": corvane's event loop stopped answering; the launcher
+               // ended it and starts it again
+    Restarted, // "restarted": corvane runs again after starts that failed
+               // (written by the launcher)
+    Quit,      // "quit": the operator ended corvane with 退出: no call sounds
+               // until it is started again
 };
 
 QString outcomeName(DutyOutcome outcome);
@@ -61,6 +67,7 @@ QString stop();      // "停号"
 // The recorder, with the programme when one is chosen: "录音 新闻联播".
 QString recorder(const QString &programme = {});
 QString log();       // "日志": the log's own lines (lines lost)
+QString quit();      // "退出": the operator ended the program
 } // namespace dutyrole
 
 } // namespace corvane

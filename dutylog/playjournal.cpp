@@ -42,6 +42,17 @@ void PlayJournal::stopped(const QDateTime &when)
     m_log.write(entry);
 }
 
+void PlayJournal::quit(const QDateTime &when)
+{
+    finishWaiting(DutyOutcome::Stopped, QStringLiteral("退出 ended the program before its first sound"));
+    DutyEntry entry;
+    entry.when = when;
+    entry.role = dutyrole::quit();
+    entry.outcome = DutyOutcome::Quit;
+    entry.detail = QStringLiteral("the operator quit the program: no call sounds until it is started again");
+    m_log.write(entry);
+}
+
 void PlayJournal::soundReachedOutput()
 {
     finish(DutyOutcome::Played, {});

@@ -51,6 +51,10 @@ public:
     // 停号 went out at `when`: the open waiting is written as stopped, then
     // the line of 停号 itself.
     void stopped(const QDateTime &when);
+    // The operator ended the program with 退出 at `when`: the open waiting
+    // is written as stopped, then a line that says no call sounds until the
+    // program is started again, so the log shows why the calls stopped.
+    void quit(const QDateTime &when);
 
     // The player's word about the newest open: its first sound reached the
     // output; an entry of it is missing or could not be played (held until

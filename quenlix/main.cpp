@@ -8,6 +8,7 @@
 #include "clock.h"
 #include "dutylogfile.h"
 #include "gbk.h"
+#include "heartbeat.h"
 #include "instancelock.h"
 #include "mmcontrolbar.h"
 #include "qtchinese.h"
@@ -41,6 +42,9 @@ int main(int argc, char *argv[])
                              lock.alreadyRunningMessage(QStringLiteral("广播录音程序")));
         return 1;
     }
+    // Shows the launcher's restart loop that the event loop still runs; one
+    // that stops answering is ended and started again.
+    const corvane::Heartbeat heartbeat(QDir::currentPath(), QStringLiteral("quenlix"));
 
     corvane::RecorderShutdown shutdown;
 

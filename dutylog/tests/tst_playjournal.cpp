@@ -29,7 +29,7 @@ class TestPlayJournal : public QObject
 private slots:
     // Steps, one a millisecond from 06:30:00:
     //   open FIELD FILE   a scheduled open of FIELD's role ("-": manual 起床号)
-    //   sound | missing | failed | finished | stop
+    //   sound | missing | failed | finished | stop | quit
     void steps_giveOneLineAPlay_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -78,6 +78,14 @@ private slots:
             << QStringList{QStringLiteral("06:30:00.001 0 起床号 时间1 起床号.mp3 played")};
         QTest::newRow("停号 with nothing playing")
             << QStringList{QStringLiteral("stop")} << QStringList{QStringLiteral("06:30:00.000 - 停号 - stopped")};
+        QTest::newRow("退出 before the first sound")
+            << QStringList{QStringLiteral("open 0 起床号.mp3"), QStringLiteral("quit"), QStringLiteral("sound")}
+            << QStringList{QStringLiteral("06:30:00.000 0 起床号 时间1 起床号.mp3 stopped"),
+                           QStringLiteral("06:30:00.001 - 退出 - quit")};
+        QTest::newRow("退出 after the call sounded")
+            << QStringList{QStringLiteral("open 0 起床号.mp3"), QStringLiteral("sound"), QStringLiteral("quit")}
+            << QStringList{QStringLiteral("06:30:00.000 0 起床号 时间1 起床号.mp3 played"),
+                           QStringLiteral("06:30:00.002 - 退出 - quit")};
     }
     void steps_giveOneLineAPlay()
     {
@@ -103,6 +111,8 @@ private slots:
                 journal.playerFinished();
             } else if (words[0] == QLatin1String("stop")) {
                 journal.stopped(now);
+            } else if (words[0] == QLatin1String("quit")) {
+                journal.quit(now);
             }
             now = now.addMSecs(1);
         }

@@ -2,7 +2,9 @@
 # The real corvane under corvane-launcher --restart, as the login autostart
 # starts it, on the test X server: killed with SIGSEGV it comes back within
 # a few seconds in the same data folder, and the duty log says it crashed;
-# its menu item "退出" ends it for good.
+# stopped with SIGSTOP (its event loop stands still) it is ended and comes
+# back, and the duty log says it hung; its menu item "退出" ends it for
+# good, and the duty log says the operator quit it.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 src=${CORVANE_SOURCE_DIR:?}
@@ -69,7 +71,10 @@ wait_window() {
     echo "$geometry"
 }
 
-CORVANE_DATA_DIR="$data" "$prefix/bin/corvane-launcher" --restart corvane >"$tmp/launcher.log" 2>&1 &
+# A hang is noticed after 20 s without a heartbeat (it beats every 5 s).
+hang_seconds=20
+CORVANE_DATA_DIR="$data" CORVANE_HANG_SECONDS=$hang_seconds \
+    "$prefix/bin/corvane-launcher" --restart corvane >"$tmp/launcher.log" 2>&1 &
 launcher_pid=$!
 
 first=$(wait_program "")
@@ -94,6 +99,20 @@ fi
 log="$data/log/$(date +%F).tsv"
 grep -q $'\tcorvane\t-\tcrashed\tended by signal 11 (SEGV); started again in 2 s$' "$log" 2>/dev/null ||
     fail "the duty log holds no crashed line: $(cat "$log" 2>/dev/null)"
+
+# --- a hang: stopped, it is ended and started again ---------------------------
+kill -STOP "$second"
+third=$(wait_program "$second")
+if [ -z "$third" ]; then
+    echo "FAIL: a stopped corvane was not started again: $(cat "$tmp/launcher.log")" >&2
+    kill -KILL "$second" 2>/dev/null || true
+    exit 1
+fi
+[ -n "$(wait_window)" ] || fail "the corvane started after the hang shows no main window"
+hung="gave no sign of life for $hang_seconds s (its event loop stood still): killed (KILL) when TERM had not ended it within 5 s; started again in 2 s"
+grep -qF $'\tcorvane\t-\thung\t'"$hung" "$log" 2>/dev/null ||
+    fail "the duty log holds no hung line: $(cat "$log" 2>/dev/null)"
+[ ! -e "/proc/$second" ] || fail "the stopped corvane $second is still there"
 
 # --- 退出: ended for good -----------------------------------------------------
 # A click on the menu bar's last item, at the top right of the client area.
@@ -129,6 +148,7 @@ else
     launcher_pid=
 fi
 [ "$(grep -c $'\tcrashed\t' "$log" 2>/dev/null)" = 1 ] || fail "退出 was logged as a crash: $(cat "$log")"
+[ "$(grep -c $'\t-\t退出\t-\tquit\t' "$log" 2>/dev/null)" = 1 ] || fail "退出 left no quit line: $(cat "$log")"
 
 exit_if_failed
 echo "restart of corvane: all checks passed"

@@ -544,6 +544,9 @@ void system::about_Click()
 
 void system::quit_Click()
 {
+    // 退出 ends the day's calls for good: the log says so.
+    if (m_journal)
+        m_journal->quit(m_clock.now());
     close();
 }
 

@@ -1,5 +1,5 @@
 // The main window's duty work: every scheduled play, manual play, the
-// emergency call and 停号 become the duty log's lines, with what the player
+// emergency call, 停号 and 退出 become the duty log's lines, with what the player
 // said about each; the duty line shows the next call of the live table and
 // the last outcome; Label32 warns while the clock is unsynchronised.
 #include "clicklabel.h"
@@ -135,7 +135,8 @@ private slots:
 // Each row sets Monday's fields and the files of the folder, then runs
 // steps: "tick HH:MM:SS" (the clock shows that second), "heard" (the first
 // sound of the newest open reached the output), "manual N" and "refuse N"
-// (a click on Label N answered Yes or No), "emergency", "stop" (停号).
+// (a click on Label N answered Yes or No), "emergency", "stop" (停号),
+// "quit" (退出).
 // The log's lines follow, time, field, role, file and outcome.
 void tst_SystemDuty::playsBecomeLines_data()
 {
@@ -191,6 +192,18 @@ void tst_SystemDuty::playsBecomeLines_data()
         << QStringList{QStringLiteral("08:00:02.000\t-\t手动 熄灯号\t熄灯号.mp3\tstopped\t"
                                       "a later call stopped it before its first sound"),
                        QStringLiteral("08:00:04.000\t20\t休息号 时间1\t休息号.mp3\tplayed\t")};
+    // 退出 ends the calls for good: the log says why they stopped.
+    QTest::newRow("退出 after a call was heard")
+        << QStringList{"0=08:00:01"} << calls << QStringList{"tick 08:00:01", "heard", "tick 08:00:07", "quit"}
+        << QStringList{QStringLiteral("08:00:01.000\t0\t起床号 时间1\t起床号.mp3\tplayed\t"),
+                       QStringLiteral("08:00:07.000\t-\t退出\t-\tquit\t"
+                                      "the operator quit the program: no call sounds until it is started again")};
+    QTest::newRow("退出 while the emergency call waits for its first sound")
+        << QStringList{} << calls << QStringList{"emergency", "quit"}
+        << QStringList{QStringLiteral("08:00:00.000\t-\t紧急集合号\t紧急集合号.mp3\tstopped\t"
+                                      "退出 ended the program before its first sound"),
+                       QStringLiteral("08:00:00.000\t-\t退出\t-\tquit\t"
+                                      "the operator quit the program: no call sounds until it is started again")};
 }
 
 void tst_SystemDuty::playsBecomeLines()
@@ -220,6 +233,9 @@ void tst_SystemDuty::playsBecomeLines()
             QTest::mouseClick(f.window->Command1, Qt::LeftButton);
         } else if (what == QLatin1String("stop")) {
             f.window->stoph->trigger();
+        } else if (what == QLatin1String("quit")) {
+            f.window->quit->trigger();
+            QVERIFY(f.window->isHidden());
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
         }

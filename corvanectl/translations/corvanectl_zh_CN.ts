@@ -163,55 +163,6 @@ Example: corvanectl copy-day mon tue wed thu fri
 </translation>
     </message>
     <message>
-        <source>Usage: corvanectl [--dir DIR] log [--date YYYY-MM-DD] [--days N]
-
-Prints the duty log that corvane keeps in DIR/log, one file a day
-(YYYY-MM-DD.tsv): every call and item it sounded or could not sound,
-manual plays, the emergency call, 停号, and the recorder&apos;s steps. Columns:
-  time     when the command went out, HH:MM:SS.mmm
-  field    the schedule field whose time fired (0..54); - for manual
-           plays, the emergency call, 停号 and the recorder
-  role     such as &quot;起床号 时间1&quot;, &quot;手动 音乐一&quot;, &quot;紧急集合号&quot;, &quot;停号&quot;,
-           &quot;录音 新闻联播&quot;
-  file     the file as the field names it
-  outcome  played (its first sound reached the output), missing (no such
-           file), failed (it could not be played), stopped (stopped before
-           its first sound, by a later call or 停号); for the recorder
-           armed, started, saved, discarded (不存储) or failed; lost (lines
-           of the log itself that could not be written); crashed (corvane
-           ended abnormally and its launcher started it again)
-  detail   why it failed, the length of a recording
-Tabs, line breaks and backslashes in a text are shown as \t, \n, \\.
-
---date DATE  the last day shown (default today)
---days N     how many days up to DATE, oldest first (default 1, at most 366)
-Exit status 0; 1 when a day&apos;s file is there but cannot be read.
-</source>
-        <translation>用法：corvanectl [--dir DIR] log [--date YYYY-MM-DD] [--days N]
-
-显示 corvane 记在 DIR/log 中的值班记录，一天一个文件（YYYY-MM-DD.tsv）：
-放出的和没能放出的每个号和项目、手动放号、紧急集合号、停号，以及录音机的
-每一步。各列：
-  time     命令发出的时刻，HH:MM:SS.mmm
-  field    时间到点的时间表字段（0..54）；手动放号、紧急集合号、停号和
-           录音机为 -
-  role     如“起床号 时间1”、“手动 音乐一”、“紧急集合号”、“停号”、
-           “录音 新闻联播”
-  file     字段中写的文件
-  outcome  played（第一个声音已到输出），missing（没有这个文件），failed
-           （无法播放），stopped（在第一个声音之前被后来的号或停号停下）；
-           录音机为 armed、started、saved、discarded（不存储）或 failed；
-           lost（值班记录本身有行没能写入）；crashed（corvane 异常结束，
-           由启动器重新启动）
-  detail   失败的原因，录音的长度
-文本中的制表符、换行和反斜杠显示为 \t、\n、\\。
-
---date DATE  显示的最后一天（默认今天）
---days N     到 DATE 为止显示几天，从早到晚（默认 1，最多 366）
-退出码 0；某天的文件存在但无法读取时为 1。
-</translation>
-    </message>
-    <message>
         <source>Usage: corvanectl [--dir DIR] password [--stdin]
 
 Sets the password that unlocks manual play in corvane. Asks for it twice
@@ -227,35 +178,6 @@ file that is there but cannot be used keeps manual mode locked.
 标准输入读一行。写入 DIR/setup/passwordfile.dat，其中是口令的 Argon2id
 散列，从不保存口令本身，只有其所有者可读（权限 0600）。corvane 在下次启动
 时读取它。若不要口令，删除该文件；文件存在但无法使用时，手动放号一直锁着。
-</translation>
-    </message>
-    <message>
-        <source>Usage: corvanectl [--dir DIR] autostart on|off|status
-
-on      adds a login autostart entry that starts corvane through the
-        installed launcher corvane-launcher, in the user&apos;s data folder
-        (~/Corvane), or in DIR when --dir DIR is given. The launcher
-        starts corvane again, in the same folder, 2 s after it ends
-        abnormally (a crash, a kill; noted as &quot;crashed&quot; in the duty
-        log); 退出 ends it for good. It gives up after five abnormal
-        ends in a row within 10 s of their start.
-off     removes it
-status  says whether it is there, and whether a crash is followed by
-        a restart
-The entry is $XDG_CONFIG_HOME/autostart/corvane.desktop
-(~/.config/autostart/corvane.desktop when XDG_CONFIG_HOME is not set).
-</source>
-        <translation>用法：corvanectl [--dir DIR] autostart on|off|status
-
-on      添加登录自动启动条目，通过已安装的启动器 corvane-launcher 在用户的
-        数据文件夹（~/Corvane）中启动 corvane，给了 --dir DIR 时则在 DIR
-        中。corvane 异常结束（崩溃、被杀；在值班记录中记为“crashed”）2 秒
-        后，启动器在同一文件夹中重新启动它；按“退出”则彻底结束。若连续五次
-        在启动后 10 秒内异常结束，就不再重启。
-off     删除该条目
-status  说明条目是否存在，以及崩溃后是否重新启动
-条目是 $XDG_CONFIG_HOME/autostart/corvane.desktop
-（未设 XDG_CONFIG_HOME 时为 ~/.config/autostart/corvane.desktop）。
 </translation>
     </message>
     <message>
@@ -766,6 +688,93 @@ by this PC&apos;s clock, right or wrong.
     <message>
         <source>cannot be played (%1): %2</source>
         <translation>放不出声（%1）：%2</translation>
+    </message>
+    <message>
+        <source>Usage: corvanectl [--dir DIR] log [--date YYYY-MM-DD] [--days N]
+
+Prints the duty log that corvane keeps in DIR/log, one file a day
+(YYYY-MM-DD.tsv): every call and item it sounded or could not sound,
+manual plays, the emergency call, 停号, and the recorder&apos;s steps. Columns:
+  time     when the command went out, HH:MM:SS.mmm
+  field    the schedule field whose time fired (0..54); - for manual
+           plays, the emergency call, 停号 and the recorder
+  role     such as &quot;起床号 时间1&quot;, &quot;手动 音乐一&quot;, &quot;紧急集合号&quot;, &quot;停号&quot;,
+           &quot;录音 新闻联播&quot;
+  file     the file as the field names it
+  outcome  played (its first sound reached the output), missing (no such
+           file), failed (it could not be played), stopped (stopped before
+           its first sound, by a later call or 停号); for the recorder
+           armed, started, saved, discarded (不存储), skipped (a start
+           time the clock jumped over) or failed; lost (lines of the log
+           itself that could not be written); quit (the operator ended
+           corvane with 退出); from the launcher crashed (corvane ended
+           abnormally and was started again), hung (it stopped answering
+           and was ended and started again) and restarted (it runs again
+           after starts that failed at once)
+  detail   why it failed, the length of a recording
+Tabs, line breaks and backslashes in a text are shown as \t, \n, \\.
+
+--date DATE  the last day shown (default today)
+--days N     how many days up to DATE, oldest first (default 1, at most 366)
+Exit status 0; 1 when a day&apos;s file is there but cannot be read.
+</source>
+        <translation>用法：corvanectl [--dir DIR] log [--date YYYY-MM-DD] [--days N]
+
+显示 corvane 记在 DIR/log 中的值班记录，一天一个文件（YYYY-MM-DD.tsv）：
+放出的和没能放出的每个号和项目、手动放号、紧急集合号、停号，以及录音机的
+每一步。各列：
+  time     命令发出的时刻，HH:MM:SS.mmm
+  field    时间到点的时间表字段（0..54）；手动放号、紧急集合号、停号和
+           录音机为 -
+  role     如“起床号 时间1”、“手动 音乐一”、“紧急集合号”、“停号”、
+           “录音 新闻联播”
+  file     字段中写的文件
+  outcome  played（第一个声音已到输出），missing（没有这个文件），failed
+           （无法播放），stopped（在第一个声音之前被后来的号或停号停下）；
+           录音机为 armed、started、saved、discarded（不存储）、skipped
+           （时钟跳过了开始时间）或 failed；lost（值班记录本身有行没能
+           写入）；quit（值班员按“退出”结束了 corvane）；启动器写的
+           crashed（corvane 异常结束，已重新启动）、hung（它不再响应，
+           被结束后重新启动）和 restarted（几次启动立即失败之后又运行了）
+  detail   失败的原因，录音的长度
+文本中的制表符、换行和反斜杠显示为 \t、\n、\\。
+
+--date DATE  显示的最后一天（默认今天）
+--days N     到 DATE 为止显示几天，从早到晚（默认 1，最多 366）
+退出码 0；某天的文件存在但无法读取时为 1。
+</translation>
+    </message>
+    <message>
+        <source>Usage: corvanectl [--dir DIR] autostart on|off|status
+
+on      adds a login autostart entry that starts corvane through the
+        installed launcher corvane-launcher, in the user&apos;s data folder
+        (~/Corvane), or in DIR when --dir DIR is given. The launcher
+        starts corvane again, in the same folder, 2 s after it ends
+        abnormally (a crash, a kill; noted as &quot;crashed&quot; in the duty
+        log), and ends and restarts one that stopped answering for 30 s
+        (&quot;hung&quot;); 退出 ends it for good. Starts that fail at once (no
+        display yet) are tried again at pauses doubling up to a minute,
+        for as long as the session lasts.
+off     removes it
+status  says whether it is there, and whether a crash is followed by
+        a restart
+The entry is $XDG_CONFIG_HOME/autostart/corvane.desktop
+(~/.config/autostart/corvane.desktop when XDG_CONFIG_HOME is not set).
+</source>
+        <translation>用法：corvanectl [--dir DIR] autostart on|off|status
+
+on      添加登录自动启动条目，通过已安装的启动器 corvane-launcher 在用户的
+        数据文件夹（~/Corvane）中启动 corvane，给了 --dir DIR 时则在 DIR
+        中。corvane 异常结束（崩溃、被杀；在值班记录中记为“crashed”）2 秒
+        后，启动器在同一文件夹中重新启动它；30 秒不响应的 corvane 会被结束
+        并重新启动（“hung”）；按“退出”则彻底结束。启动后立即失败的（还没有
+        显示器），会间隔加倍、最长一分钟地一直重试，直到会话结束。
+off     删除该条目
+status  说明条目是否存在，以及崩溃后是否重新启动
+条目是 $XDG_CONFIG_HOME/autostart/corvane.desktop
+（未设 XDG_CONFIG_HOME 时为 ~/.config/autostart/corvane.desktop）。
+</translation>
     </message>
 </context>
 </TS>

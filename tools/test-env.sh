@@ -119,7 +119,7 @@ fi
 # Notes the moment the server ends by itself, or is ended by anything but
 # this script, in events.log (a test that restarts it notes that too).
 watch_sound_server() {
-  local seen= pid=
+  local seen= pid= socket=yes
   while :; do
     pid=
     read -r pid 2>/dev/null <"$dir/pulse.pid"
@@ -128,6 +128,15 @@ watch_sound_server() {
         echo "$(date +%T.%3N) the sound server (pid $pid) has ended" >>"$dir/events.log"
         seen=$pid
       fi
+    fi
+    # A server that runs on with its socket gone (removed by a server that
+    # ended after it started) answers no one: noted once each way.
+    if [ -S "$dir/native" ]; then
+      [ "$socket" = no ] && echo "$(date +%T.%3N) the sound server's socket is there again" >>"$dir/events.log"
+      socket=yes
+    elif [ "$socket" = yes ]; then
+      echo "$(date +%T.%3N) the sound server's socket $dir/native is gone" >>"$dir/events.log"
+      socket=no
     fi
     sleep 0.5
   done

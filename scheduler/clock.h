@@ -21,25 +21,6 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 
-// Another clock read a fixed number of milliseconds ahead. Whatever runs
-// on it (a ClockTicker, the schedule) sees each second begin that much
-// before it begins on the other clock.
-class LeadingClock final : public Clock
-{
-public:
-    LeadingClock(const Clock &base, int leadMs)
-        : m_base(base)
-        , m_leadMs(leadMs)
-    {
-    }
-    QDateTime now() const override { return m_base.now().addMSecs(m_leadMs); }
-    int leadMs() const { return m_leadMs; }
-
-private:
-    const Clock &m_base;
-    int m_leadMs;
-};
-
 // A clock that tests set and advance by hand.
 class VirtualClock final : public Clock
 {

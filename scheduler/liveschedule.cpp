@@ -38,6 +38,7 @@ void LiveSchedule::start(const ScheduleFiles &files)
     m_files = files;
     m_date = m_clock.now().date();
     m_liveWeekday = weekdayNumber(m_date);
+    m_liveReason = Reason::Today;
     m_editorWeekday = m_liveWeekday;
     m_files.loadDay(m_editor, m_editorWeekday);
     m_saved = m_editor;
@@ -55,6 +56,7 @@ void LiveSchedule::choose(int weekday)
     m_saved = m_editor;
     m_editorIsLive = true;
     m_live = m_editor;
+    m_liveReason = Reason::Chosen;
     emit editorReplaced();
     setLiveWeekday(weekday);
 }
@@ -110,6 +112,7 @@ void LiveSchedule::dateChanged(const QDate &date)
         m_live = loadFresh(weekday);
         m_editorIsLive = false;
     }
+    m_liveReason = Reason::Today;
     setLiveWeekday(weekday);
 }
 

@@ -149,7 +149,7 @@ void MediaPlayer::stop()
 void MediaPlayer::openAt(const QString &name, TimePoint soundAt)
 {
     // Read first: without a moment of the caller's, it counts from the call.
-    m_soundAt = soundAt != TimePoint() ? soundAt : std::chrono::steady_clock::now() + m_startDelay;
+    m_soundAt = soundAt != TimePoint() ? soundAt + MomentMargin : std::chrono::steady_clock::now() + m_startDelay;
     ++m_generation;
     m_pending.clear();
     m_currentEntry.clear();

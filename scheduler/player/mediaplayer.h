@@ -81,6 +81,11 @@ public:
     // the second as the moment.
     static constexpr std::chrono::milliseconds StartDelay{80};
 
+    // A moment given to openAt is aimed this much later: the sink starts a
+    // stream within about a millisecond of its moment, either side, and a
+    // scheduled call must never sound before its second.
+    static constexpr std::chrono::milliseconds MomentMargin{1};
+
     // Between none and a second; the sink takes a moment further out for a
     // mistake and plays as soon as it can.
     std::chrono::milliseconds startDelay() const override;

@@ -11,7 +11,7 @@ struct OutcomeName
     const char *name;
 };
 
-constexpr std::array<OutcomeName, 10> OutcomeNames = {{
+constexpr std::array<OutcomeName, 12> OutcomeNames = {{
     {DutyOutcome::Played, "played"},
     {DutyOutcome::Missing, "missing"},
     {DutyOutcome::Failed, "failed"},
@@ -22,6 +22,8 @@ constexpr std::array<OutcomeName, 10> OutcomeNames = {{
     {DutyOutcome::Discarded, "discarded"},
     {DutyOutcome::Lost, "lost"},
     {DutyOutcome::Crashed, "crashed"},
+    {DutyOutcome::Skipped, "skipped"},
+    {DutyOutcome::Stepped, "stepped"},
 }};
 } // namespace
 
@@ -68,6 +70,11 @@ QString recorder(const QString &programme)
 QString log()
 {
     return QStringLiteral("日志");
+}
+
+QString clock()
+{
+    return QStringLiteral("时钟");
 }
 
 } // namespace dutyrole

@@ -25,6 +25,10 @@ enum class DutyOutcome {
     Lost,      // "lost": lines of this log that could not be written
     Crashed,   // "crashed": corvane ended abnormally (written by the launcher
                // that starts it again; the detail says how it ended)
+    Skipped,   // "skipped": a call whose second passed unplayed (the clock
+               // jumped over it); the detail says why
+    Stepped,   // "stepped": the clock was set forward or back by more than
+               // a few seconds; the detail says by how much and from where
 };
 
 QString outcomeName(DutyOutcome outcome);
@@ -59,6 +63,7 @@ QString stop();      // "停号"
 // The recorder, with the programme when one is chosen: "录音 新闻联播".
 QString recorder(const QString &programme = {});
 QString log();       // "日志": the log's own lines (lines lost)
+QString clock();     // "时钟": a step of the clock
 } // namespace dutyrole
 
 } // namespace corvane

@@ -42,6 +42,11 @@ void PlayJournal::stopped(const QDateTime &when)
     m_log.write(entry);
 }
 
+void PlayJournal::note(const DutyEntry &entry)
+{
+    m_log.write(entry);
+}
+
 void PlayJournal::soundReachedOutput()
 {
     finish(DutyOutcome::Played, {});

@@ -51,6 +51,9 @@ public:
     // 停号 went out at `when`: the open waiting is written as stopped, then
     // the line of 停号 itself.
     void stopped(const QDateTime &when);
+    // A line of its own, written at once: a call that never sounded
+    // (skipped), a step of the clock. Any open waiting goes on waiting.
+    void note(const DutyEntry &entry);
 
     // The player's word about the newest open: its first sound reached the
     // output; an entry of it is missing or could not be played (held until

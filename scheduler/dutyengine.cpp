@@ -7,6 +7,9 @@
 #include "playjournal.h"
 #include "schedulefiles.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace corvane {
 
 DutyEngine::DutyEngine(const Clock &clock, Player &player, QObject *parent)
@@ -74,13 +77,83 @@ void DutyEngine::tickNow()
 
 void DutyEngine::commandsDue(const QString &clockText)
 {
+    const QDateTime now = m_clock.now();
+    const QDateTime due = momentOf(now, clockText);
+    const QDateTime lastDue = std::exchange(m_lastDue, due);
+    const QString skippedWhy = lastDue.isValid() && due.isValid() ? noteStep(now, lastDue, due) : QString();
+    // The calls jumped over on the day before the jump come from its table,
+    // which is live until the runner puts a new day's in place.
+    if (!skippedWhy.isEmpty())
+        noteSkipped(now, lastDue, due, skippedWhy);
     const QString before = m_runner.lastMatched();
     m_runner.clockChanged(clockText);
+    if (!skippedWhy.isEmpty() && due.date() != lastDue.date()) {
+        // Then those of the new day, from its start, in its table.
+        QDateTime dayStart = due;
+        dayStart.setTime(QTime(0, 0));
+        noteSkipped(now, dayStart.addSecs(-1), due, skippedWhy);
+    }
     if (m_runner.lastMatched() == before)
         return;
     emit secondIssued(m_runner.lastMatched());
     // After the second's commands went out: a view never delays a call.
     emit dutyStatusChanged();
+}
+
+QString DutyEngine::noteStep(const QDateTime &now, const QDateTime &lastDue, const QDateTime &due)
+{
+    // One second on from the last is the clock as it should run.
+    const qint64 step = lastDue.secsTo(due) - 1;
+    if (std::abs(step) <= LoggedStepSeconds || !m_journal)
+        return {};
+    const QString from = lastDue.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString to = due.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    DutyEntry entry;
+    entry.when = now;
+    entry.role = dutyrole::clock();
+    entry.outcome = DutyOutcome::Stepped;
+    entry.detail = step > 0 ? QStringLiteral("forward %1 s, from %2 to %3 (set forward, or the program held up)")
+                                  .arg(step)
+                                  .arg(from, to)
+                            : QStringLiteral("back %1 s, from %2 to %3").arg(-step).arg(from, to);
+    m_journal->note(entry);
+    if (step <= CatchUpSeconds)
+        return {};
+    return QStringLiteral("its second passed unplayed: the clock jumped forward %1 s, from %2 to %3, more than the "
+                          "%4 s caught up")
+        .arg(step)
+        .arg(from, to)
+        .arg(CatchUpSeconds);
+}
+
+void DutyEngine::noteSkipped(const QDateTime &now, const QDateTime &from, const QDateTime &to, const QString &why)
+{
+    if (!m_journal)
+        return;
+    const ScheduleTable &table = m_schedule.live();
+    // Only the seconds of one day, the date the live table is for: a jump
+    // over whole days leaves those days' calls to the step's own line.
+    const QDate date = from.addSecs(1).date();
+    QList<int> seconds = firingSeconds(table);
+    std::sort(seconds.begin(), seconds.end());
+    for (const int second : std::as_const(seconds)) {
+        QDateTime at = from;
+        at.setDate(date);
+        at.setTime(QTime(0, 0).addSecs(second));
+        if (at <= from || at >= to)
+            continue;
+        const QString text = clockTextOfSecond(second);
+        for (const int field : firingFields(table, text)) {
+            DutyEntry entry;
+            entry.when = now;
+            entry.field = field;
+            entry.role = ScheduleTable::fieldRole(field);
+            entry.file = fileOfTimeField(table, field);
+            entry.outcome = DutyOutcome::Skipped;
+            entry.detail = text + QStringLiteral(": ") + why;
+            m_journal->note(entry);
+        }
+    }
 }
 
 void DutyEngine::clockTicked(const QString &clockText)
@@ -91,14 +164,20 @@ void DutyEngine::clockTicked(const QString &clockText)
     emit clockTextChanged(clockText);
 }
 
+QDateTime DutyEngine::momentOf(const QDateTime &now, const QString &clockText) const
+{
+    QDateTime moment = now; // in the clock's own time spec
+    moment.setDate(dateOfClockText(now, clockText));
+    moment.setTime(QTime::fromString(clockText, QStringLiteral("HH:mm:ss")));
+    return moment;
+}
+
 std::chrono::steady_clock::time_point DutyEngine::soundMomentOf(const QString &clockText) const
 {
     // The second's start on the clock, carried over to the monotonic clock
     // the player times by; a second already past sounds at once.
     const QDateTime now = m_clock.now();
-    QDateTime due = now; // in the clock's own time spec
-    due.setDate(dateOfClockText(now, clockText));
-    due.setTime(QTime::fromString(clockText, QStringLiteral("HH:mm:ss")));
+    const QDateTime due = momentOf(now, clockText);
     if (!due.isValid())
         return {};
     return std::chrono::steady_clock::now() + std::chrono::milliseconds(now.msecsTo(due));

@@ -33,10 +33,23 @@ class Player;
 // (a ticker of its own aims there), and each open names S itself as the
 // moment to sound. The clock text changes when the clock's second begins, and
 // the duty log gets the clock's time at which each command went out.
+//
+// What never sounded leaves a trace too: when the clock moves by more than
+// a few seconds between two ticks (set forward or back, or the program held
+// up), the duty log gets a line of the step; when it jumped forward beyond
+// the minute the runner catches up, each call whose second it jumped over
+// gets a line "skipped", with why.
 class DutyEngine : public QObject
 {
     Q_OBJECT
 public:
+    // A move of the clock between two ticks by more than this many seconds
+    // beyond the one expected is logged as a step.
+    static constexpr int LoggedStepSeconds = 5;
+    // A jump forward by more than this many seconds is not caught up: the
+    // calls of the seconds jumped over are logged as skipped.
+    static constexpr int CatchUpSeconds = 60;
+
     // `clock` and `player` must outlive the engine.
     DutyEngine(const Clock &clock, Player &player, QObject *parent = nullptr);
     ~DutyEngine() override;
@@ -109,6 +122,14 @@ private:
     void commandsDue(const QString &clockText);
     void clockTicked(const QString &clockText);
     std::chrono::steady_clock::time_point soundMomentOf(const QString &clockText) const;
+    QDateTime momentOf(const QDateTime &now, const QString &clockText) const;
+    // Logs a step of the clock from the second due at the last tick to
+    // `due`; returns why the seconds between were not caught up, empty when
+    // they were (or none lay between).
+    QString noteStep(const QDateTime &now, const QDateTime &lastDue, const QDateTime &due);
+    // Logs as skipped the calls of the live table at the seconds after
+    // `from` and before `to` on the date of the second after `from`.
+    void noteSkipped(const QDateTime &now, const QDateTime &from, const QDateTime &to, const QString &why);
 
     const Clock &m_clock;
     Player &m_player;
@@ -124,6 +145,8 @@ private:
     // Ticks as each second begins, for its text.
     ClockTicker m_clockTicker;
     QString m_clockText;
+    // The second due at the last command tick.
+    QDateTime m_lastDue;
 };
 
 } // namespace corvane

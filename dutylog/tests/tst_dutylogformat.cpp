@@ -140,7 +140,7 @@ private slots:
     {
         for (DutyOutcome o : {DutyOutcome::Played, DutyOutcome::Missing, DutyOutcome::Failed, DutyOutcome::Stopped,
                               DutyOutcome::Armed, DutyOutcome::Started, DutyOutcome::Saved, DutyOutcome::Discarded,
-                              DutyOutcome::Lost, DutyOutcome::Crashed}) {
+                              DutyOutcome::Lost, DutyOutcome::Crashed, DutyOutcome::Skipped, DutyOutcome::Stepped}) {
             QVERIFY(!outcomeName(o).isEmpty());
             QCOMPARE(outcomeFromName(outcomeName(o)), std::optional(o));
         }

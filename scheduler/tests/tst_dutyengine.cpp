@@ -103,6 +103,8 @@ private slots:
     void tickers_aimAtTheSecondAndTheDelayAheadOfIt();
     void status_nextCallLiveWeekdayAndLastOutcome();
     void playByHand_soundsSoonAndIsReported();
+    void clockSteps_loggedAndCallsJumpedOverSkipped_data();
+    void clockSteps_loggedAndCallsJumpedOverSkipped();
 };
 
 void tst_DutyEngine::initTestCase()
@@ -313,6 +315,84 @@ void tst_DutyEngine::playByHand_soundsSoonAndIsReported()
     QCOMPARE(log.entries().at(1).role, dutyrole::stop());
     QVERIFY(engine.lastPlay());
     QCOMPARE(timeText(engine.lastPlay()->when), QStringLiteral("10:15:22.680"));
+}
+
+// Each row ticks the engine at the clock times given ("HH:MM:SS" on the
+// start's day, "+HH:MM:SS" on the day after), the commands going out with
+// the second (no start delay), and lists the duty log's lines as "role
+// outcome" with the step's size ("forward 3594 s") or the skipped call's
+// second.
+void tst_DutyEngine::clockSteps_loggedAndCallsJumpedOverSkipped_data()
+{
+    QTest::addColumn<QTime>("start");
+    QTest::addColumn<QStringList>("ticks");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("opened");
+    QTest::newRow("an hour forward: a line, and every call jumped over skipped")
+        << QTime(8, 0, 9) << QStringList{"08:00:10", "09:00:05"}
+        << QStringList{"时钟 stepped forward 3594 s", "起床号 时间1 skipped 08:00:30", "出操号 时间1 skipped 08:30:00",
+                       "收操号 时间1 skipped 09:00:00"}
+        << QStringList{};
+    QTest::newRow("half a minute forward: a line, the call caught up")
+        << QTime(8, 0, 9) << QStringList{"08:00:10", "08:00:41"} << QStringList{"时钟 stepped forward 30 s"}
+        << QStringList{"起床号.mp3"};
+    QTest::newRow("a minute and a half forward: not caught up")
+        << QTime(8, 0, 9) << QStringList{"08:00:10", "08:01:41"}
+        << QStringList{"时钟 stepped forward 90 s", "起床号 时间1 skipped 08:00:30"} << QStringList{};
+    QTest::newRow("ten seconds back: a line, nothing sounds twice")
+        << QTime(8, 0, 29) << QStringList{"08:00:30", "08:00:20", "08:00:25", "08:00:30", "08:00:31"}
+        << QStringList{"时钟 stepped back 11 s"} << QStringList{"起床号.mp3"};
+    QTest::newRow("two hours back: a line, the calls sound again")
+        << QTime(10, 0) << QStringList{"10:00:01", "08:00:29", "08:00:30"}
+        << QStringList{"时钟 stepped back 7173 s"} << QStringList{"起床号.mp3"};
+    QTest::newRow("a few seconds either way: no line")
+        << QTime(8, 0, 4) << QStringList{"08:00:05", "08:00:10", "08:00:06", "08:00:07"} << QStringList{}
+        << QStringList{};
+    QTest::newRow("over midnight: each day's calls from its own table")
+        << QTime(23, 0) << QStringList{"23:00:01", "+01:00:00"}
+        << QStringList{"时钟 stepped forward 7198 s", "熄灯号 时间1 skipped 23:30:00", "起床号 时间2 skipped 00:10:00"}
+        << QStringList{};
+}
+
+void tst_DutyEngine::clockSteps_loggedAndCallsJumpedOverSkipped()
+{
+    QFETCH(QTime, start);
+    QFETCH(QStringList, ticks);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, opened);
+    Folder folder;
+    folder.write(Sunday, ScheduleTable::bugleTimeIndex(0, 0), QStringLiteral("08:00:30"));
+    folder.write(Sunday, ScheduleTable::bugleTimeIndex(1, 0), QStringLiteral("08:30:00"));
+    folder.write(Sunday, ScheduleTable::bugleTimeIndex(2, 0), QStringLiteral("09:00:00"));
+    folder.write(Sunday, ScheduleTable::bugleTimeIndex(6, 0), QStringLiteral("23:30:00"));
+    folder.write(Monday, ScheduleTable::bugleTimeIndex(0, 1), QStringLiteral("00:10:00"));
+    VirtualClock clock(at(SundayDate, start));
+    DayPlayer player(clock, 0ms);
+    MemoryDutyLog log;
+    PlayJournal journal(log);
+    DutyEngine engine(clock, player);
+    engine.reportTo(journal);
+    engine.start(folder.dir.path());
+    engine.stop();
+    for (const QString &tick : ticks) {
+        const bool nextDay = tick.startsWith(u'+');
+        clock.setNow(at(nextDay ? SundayDate.addDays(1) : SundayDate,
+                        QTime::fromString(nextDay ? tick.mid(1) : tick, QStringLiteral("HH:mm:ss"))));
+        engine.tickNow();
+    }
+    QStringList written;
+    for (const DutyEntry &entry : log.entries()) {
+        const QString detail =
+            entry.outcome == DutyOutcome::Stepped ? entry.detail.section(u',', 0, 0) : entry.detail.left(8);
+        written << QStringLiteral("%1 %2 %3").arg(entry.role, outcomeName(entry.outcome), detail);
+    }
+    QCOMPARE(written, lines);
+    QStringList opens;
+    for (const QString &command : std::as_const(player.commands)) {
+        if (command.contains(QStringLiteral(" open ")))
+            opens << command.section(u' ', 2, 2);
+    }
+    QCOMPARE(opens, opened);
 }
 
 QTEST_GUILESS_MAIN(tst_DutyEngine)

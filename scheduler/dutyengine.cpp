@@ -71,7 +71,17 @@ void DutyEngine::reportTo(PlayJournal &journal)
 
 void DutyEngine::tickNow()
 {
+    tickCommands();
+    tickClock();
+}
+
+void DutyEngine::tickCommands()
+{
     m_commandTicker.tickNow();
+}
+
+void DutyEngine::tickClock()
+{
     m_clockTicker.tickNow();
 }
 
@@ -166,9 +176,12 @@ void DutyEngine::clockTicked(const QString &clockText)
 
 QDateTime DutyEngine::momentOf(const QDateTime &now, const QString &clockText) const
 {
+    const int second = secondOfDay(clockText);
+    if (second < 0)
+        return {};
     QDateTime moment = now; // in the clock's own time spec
     moment.setDate(dateOfClockText(now, clockText));
-    moment.setTime(QTime::fromString(clockText, QStringLiteral("HH:mm:ss")));
+    moment.setTime(QTime::fromMSecsSinceStartOfDay(second * 1000));
     return moment;
 }
 
@@ -180,7 +193,7 @@ std::chrono::steady_clock::time_point DutyEngine::soundMomentOf(const QString &c
     const QDateTime due = momentOf(now, clockText);
     if (!due.isValid())
         return {};
-    return std::chrono::steady_clock::now() + std::chrono::milliseconds(now.msecsTo(due));
+    return m_clock.steadyNow() + std::chrono::milliseconds(now.msecsTo(due));
 }
 
 std::optional<NextCall> DutyEngine::nextCall() const

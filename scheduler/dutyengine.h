@@ -68,6 +68,9 @@ public:
     // One tick by hand, for tests over a virtual clock: the commands of the
     // second due within the start delay, then the clock text of now.
     void tickNow();
+    // Either tick alone, as each of the two tickers ticks.
+    void tickCommands();
+    void tickClock();
 
     // The table the view shows and edits; the live schedule decides when it
     // is the one that plays.

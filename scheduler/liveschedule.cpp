@@ -20,8 +20,11 @@ bool sameText(const QString &a, const QString &b)
 void copyFields(const ScheduleTable &from, ScheduleTable &to, int first = 0,
                 int last = ScheduleTable::FieldCount - 1)
 {
-    for (int i = first; i <= last; ++i)
-        to.setField(i, from.field(i));
+    for (int i = first; i <= last; ++i) {
+        // Most seconds nothing was typed: the fields share their text.
+        if (!from.field(i).isSharedWith(to.field(i)) || from.field(i).size() != to.field(i).size())
+            to.setField(i, from.field(i));
+    }
 }
 
 } // namespace

@@ -20,7 +20,6 @@
 #include <QTest>
 #include <QTimeZone>
 
-#include <cmath>
 
 using namespace corvane;
 using namespace std::chrono_literals;
@@ -62,8 +61,8 @@ public:
         const QDateTime now = m_clock.now();
         QString sounds = QStringLiteral("soon");
         if (soundAt != TimePoint()) {
-            const double ahead = std::chrono::duration<double, std::milli>(soundAt - std::chrono::steady_clock::now()).count();
-            sounds = timeText(now.addMSecs(qint64(std::lround(ahead))));
+            const auto ahead = std::chrono::duration_cast<std::chrono::milliseconds>(soundAt - m_clock.steadyNow());
+            sounds = timeText(now.addMSecs(ahead.count()));
         }
         commands << QStringLiteral("%1 open %2 sounds %3").arg(timeText(now), name, sounds);
         opened = true;
@@ -156,12 +155,12 @@ void tst_DutyEngine::wholeDay_callsAtTheirSecondsMidnightSwitchesJournalGetsEach
     for (second = second.addSecs(1); second <= end; second = second.addSecs(1)) {
         // The commands' tick: just past the start delay before the second.
         clock.setNow(second.addMSecs(-80 + ClockTicker::MarginMs));
-        engine.tickNow();
+        engine.tickCommands();
         if (std::exchange(player.opened, false))
             journal.soundReachedOutput();
         // The clock's tick: just past the second's start.
         clock.setNow(second.addMSecs(ClockTicker::MarginMs));
-        engine.tickNow();
+        engine.tickClock();
     }
     const qint64 elapsedMs = took.elapsed();
 

@@ -70,7 +70,7 @@ public:
     }
 
     void stop() override { }
-    void open(const QString &name) override
+    void openAt(const QString &name, TimePoint) override
     {
         const int second = secondOfDay(name);
         qint64 late = localMicrosOfDay(m_offset) - qint64(second) * 1'000'000;

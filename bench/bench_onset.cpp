@@ -1,7 +1,7 @@
 // How soon after its second does a scheduled call sound, the whole way
-// through: the real clock ticker, the schedule runner and the real
-// MediaPlayer (with its pre-roll), against paplay started at other whole
-// seconds of the same run.
+// through: the duty engine (its tickers and runner) over the wall clock and
+// the real MediaPlayer (with its pre-roll), against paplay started at other
+// whole seconds of the same run.
 //
 // A schedule table gets a call every --spacing seconds (default 4), --calls
 // of them (default 24, at least 20), each a short MP3 tone under the name of
@@ -12,15 +12,16 @@
 // counted from the wall-clock second it belongs to (a negative onset would
 // be a call sounding early).
 //
-// One line per call, the earliest call and the longest the clock's thread
-// was held by a tick (matching, the prepare hint, stop and open), then the
-// summary that scripts read, last:
+// One line per call, the earliest call and how long after their tick's aim
+// each second's commands had all gone out (the timer's wake-up, matching,
+// the prepare hint, stop and open), then the summary that scripts read,
+// last:
 //   onset p50_ms=A p95_ms=B max_ms=C paplay_p50_ms=D paplay_p95_ms=E ratio=F
 // with F = B / E.
 //
-// The schedule's clock runs ahead of the wall clock as corvane's does
-// (--lead, default MediaPlayer::StartDelay, the delay the player puts
-// between an open and its first sample). The capture takes 5 ms at
+// The engine sends each call's commands the player's start delay before its
+// second and names the second as the moment to sound (--lead, the start
+// delay, default MediaPlayer::StartDelay, as corvane's). The capture takes 5 ms at
 // a time (--capture-period): the test server's null sink renders in blocks
 // as long as the shortest latency a client asks for, so a longer capture
 // period makes every sound, paplay's too, start up to two periods late.
@@ -29,12 +30,11 @@
 
 #include "audiocapture.h"
 #include "clock.h"
-#include "clockticker.h"
 #include "clocktext.h"
+#include "dutyengine.h"
 #include "latency.h"
 #include "mediaplayer.h"
 #include "scheduletable.h"
-#include "schedulerunner.h"
 #include "soundserver.h"
 #include "toneanalysis.h"
 #include "tonefile.h"
@@ -96,8 +96,8 @@ int main(int argc, char **argv)
                                     QStringLiteral("Milliseconds the loopback capture takes at a time."),
                                     QStringLiteral("ms"), QStringLiteral("5"));
     QCommandLineOption leadOption(QStringLiteral("lead"),
-                                  QStringLiteral("Milliseconds the schedule's clock runs ahead of the wall "
-                                                 "clock (default: what corvane uses)."),
+                                  QStringLiteral("The player's start delay in milliseconds, by which the "
+                                                 "commands go out ahead (default: what corvane uses)."),
                                   QStringLiteral("ms"), QString::number(MediaPlayer::StartDelay.count()));
     parser.addOption(callsOption);
     parser.addOption(spacingOption);
@@ -149,7 +149,29 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    ScheduleTable table;
+    MediaPlayer player;
+    player.setStartDelay(std::chrono::milliseconds(std::clamp(parser.value(leadOption).toInt(), 0, 500)));
+    const qint64 leadMs = player.startDelay().count();
+    SystemClock clock;
+    DutyEngine engine(clock, player);
+    // How long after its tick's aim each second's commands had all gone out.
+    std::vector<double> tickUs;
+    // When each second's commands had gone out, from that second on the wall
+    // clock (negative: ahead of it, as the start delay intends).
+    std::map<qint64, double> tickAtMs;
+    QObject::connect(&engine, &DutyEngine::secondIssued, &app, [&](const QString &text) {
+        const qint64 wallMs = QDateTime::currentMSecsSinceEpoch();
+        const qint64 secondMs = (wallMs + leadMs) / 1000 * 1000;
+        tickAtMs.emplace(secondMs, double(wallMs - secondMs));
+        tickUs.push_back(double(wallMs - (secondMs - leadMs + ClockTicker::MarginMs)) * 1000.0);
+        if (tickUs.back() > 5000.0)
+            std::printf("%s: its commands went out %.1f ms after their aim\n", qPrintable(text), tickUs.back() / 1000.0);
+    });
+    engine.start(dir.path());
+
+    // The engine's editor table plays; what is set in it counts from the
+    // next second on.
+    ScheduleTable &table = engine.editor();
     std::vector<Event> events;
     for (int k = 0; k < calls; ++k) {
         const int row = k % ScheduleTable::BugleCallCount;
@@ -159,29 +181,6 @@ int main(int argc, char **argv)
         events.push_back({Event::Paplay, firstMs + (qint64(k) * spacing + spacing / 2) * 1000});
     }
 
-    MediaPlayer player;
-    ScheduleRunner runner(table, player);
-    SystemClock wallClock;
-    LeadingClock clock(wallClock, std::clamp(parser.value(leadOption).toInt(), 0, 500));
-    ClockTicker ticker(clock);
-    // How long each tick's matching, prepare hint, stop and open keep the
-    // clock's thread.
-    std::vector<double> tickUs;
-    // When each second's tick ran, from that second on the wall clock
-    // (negative: ahead of it, as the lead intends).
-    std::map<qint64, double> tickAtMs;
-    QObject::connect(&ticker, &ClockTicker::tick, &app, [&runner, &tickUs, &tickAtMs, &clock](const QString &text) {
-        const qint64 wallMs = QDateTime::currentMSecsSinceEpoch();
-        const qint64 secondMs = (wallMs + clock.leadMs()) / 1000 * 1000;
-        tickAtMs.emplace(secondMs, double(wallMs - secondMs));
-        QElapsedTimer held;
-        held.start();
-        runner.clockChanged(text);
-        tickUs.push_back(double(held.nsecsElapsed()) / 1000.0);
-        if (tickUs.back() > 5000.0)
-            std::printf("%s: the tick held the clock's thread %.1f ms\n", qPrintable(text), tickUs.back() / 1000.0);
-    });
-    ticker.start();
 
     // paplay at its whole seconds: a precise timer a little ahead, then a
     // short wait for the second itself.
@@ -204,7 +203,7 @@ int main(int argc, char **argv)
     QTimer::singleShot(std::chrono::milliseconds(endMs - QDateTime::currentMSecsSinceEpoch()), &app,
                        &QCoreApplication::quit);
     app.exec();
-    ticker.stop();
+    engine.stop();
     for (QProcess *process : processes)
         process->waitForFinished(3000);
 
@@ -239,7 +238,7 @@ int main(int argc, char **argv)
     std::printf("calls min_ms=%.1f (negative: sounded before its second)\n",
                 *std::min_element(callMs.begin(), callMs.end()));
     // Preemption on a busy machine counts in too.
-    std::printf("ticks held the clock's thread p50_us=%.0f p99_us=%.0f max_us=%.0f\n",
+    std::printf("commands out after their tick's aim p50_us=%.0f p99_us=%.0f max_us=%.0f\n",
                 percentileNearestRank(tickUs, 50), percentileNearestRank(tickUs, 99), maximum(tickUs));
     const double p95 = percentileNearestRank(callMs, 95);
     const double paplay95 = percentileNearestRank(paplayMs, 95);

@@ -24,8 +24,8 @@
 //
 // Run it inside tools/test-env.sh.
 //
-// The player's start delay (MediaPlayer::StartDelay, which the schedule's
-// clock runs ahead by) is set to zero here: the rounds measure how long the
+// The player's start delay (MediaPlayer::StartDelay, by which the duty
+// engine sends a call's commands ahead) is set to zero here: the rounds measure how long the
 // work of a cold open takes, plus the 30 ms of silence every stream begins
 // with (StartLeadIn), which a server may skip in place of the first sound.
 //

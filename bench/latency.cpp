@@ -47,7 +47,7 @@ void LatenessLane::reportTo(PlayJournal &journal, const Clock &clock)
     m_runner.reportTo(journal, clock);
 }
 
-void LatenessLane::open(const QString &name)
+void LatenessLane::openAt(const QString &name, TimePoint)
 {
     const int second = secondOfDay(name);
     qint64 late = localMicrosOfDay(m_offset) - second * UsPerSecond;

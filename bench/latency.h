@@ -48,7 +48,7 @@ public:
     void reportTo(PlayJournal &journal, const Clock &clock);
 
     void stop() override { }
-    void open(const QString &name) override;
+    void openAt(const QString &name, TimePoint soundAt) override;
 
 private:
     void fillFrom(int second);

@@ -1,15 +1,16 @@
 // corvane: the bugle-call player. The program starts with the sliding
-// banner; its hand-over creates the main window (which runs the main
-// window's start-up), titles it with today's weekday and shows it. From then
-// on the main window owns the program: closing it ends everything (so do
-// SIGTERM, SIGINT, SIGHUP and the end of the desktop session, which close
-// every window, saving a recording under way).
+// banner; its hand-over starts the duty engine (today's table, the clock),
+// creates the main window over it, titles it with today's weekday and shows
+// it. From then on the main window owns the program: closing it ends
+// everything (so do SIGTERM, SIGINT, SIGHUP and the end of the desktop
+// session, which close every window, saving a recording under way).
 //
 // What sounds, what does not and what the recorder does goes into the duty
 // log in the data folder (log/YYYY-MM-DD.tsv), written on a thread of its
 // own so the clock never waits for the disk.
 #include "clock.h"
 #include "clocksync.h"
+#include "dutyengine.h"
 #include "dutylogfile.h"
 #include "frmabout.h"
 #include "gbk.h"
@@ -71,12 +72,7 @@ int main(int argc, char *argv[])
     corvane::PlayJournal journal(dutyLog);
     corvane::KernelClockSync clockSync;
 
-    corvane::SystemClock wallClock;
-    // The windows, the schedule and its log run ahead of the wall clock by
-    // exactly the delay the player puts between an open and its first
-    // sample, so that a call's commands go out that much before its second
-    // and its first sound leaves on the second itself.
-    corvane::LeadingClock clock(wallClock, int(corvane::MediaPlayer::StartDelay.count()));
+    corvane::SystemClock clock;
     corvane::MediaPlayer player;
     // What became of each play, in the player's words, for its line.
     QObject::connect(&player, &corvane::MediaPlayer::entrySounding, &journal,
@@ -92,15 +88,21 @@ int main(int argc, char *argv[])
     corvane::MessageBoxConfirmation confirmation;
     corvane::MessageBoxNotice notice;
     corvane::PrimaryScreen screen;
+    // The schedule as it runs: it sends each call's commands the player's
+    // start delay ahead of its second, naming the second as the moment to
+    // sound, and reports every play to the journal.
+    corvane::DutyEngine engine(clock, player);
+    engine.reportTo(journal);
 
     // Declared before the splash so it outlives the splash's hand-over call.
     std::unique_ptr<corvane::system> window;
     corvane::logo splash(clock, screen, [&](const QString &caption) {
+        // The data folder is the folder corvane starts in.
+        engine.start(QDir::currentPath());
         window = std::make_unique<corvane::system>(
-            clock, player, fileDialog, confirmation, notice,
+            engine, fileDialog, confirmation, notice,
             [&window, &dutyLog] { corvane::showRecorderWindow(window->startDir(), window.get(), &dutyLog); },
             [&window] { corvane::frmAbout::open(window.get()); });
-        window->reportTo(journal);
         window->watchClockSync(clockSync);
         window->setWindowIcon(corvane::programIcon());
         window->setWindowTitle(caption);

@@ -11,7 +11,7 @@ struct OutcomeName
     const char *name;
 };
 
-constexpr std::array<OutcomeName, 14> OutcomeNames = {{
+constexpr std::array<OutcomeName, 15> OutcomeNames = {{
     {DutyOutcome::Played, "played"},
     {DutyOutcome::Missing, "missing"},
     {DutyOutcome::Failed, "failed"},
@@ -23,6 +23,7 @@ constexpr std::array<OutcomeName, 14> OutcomeNames = {{
     {DutyOutcome::Lost, "lost"},
     {DutyOutcome::Crashed, "crashed"},
     {DutyOutcome::Skipped, "skipped"},
+    {DutyOutcome::Stepped, "stepped"},
     {DutyOutcome::Hung, "hung"},
     {DutyOutcome::Restarted, "restarted"},
     {DutyOutcome::Quit, "quit"},
@@ -77,6 +78,11 @@ QString log()
 QString quit()
 {
     return QStringLiteral("退出");
+}
+
+QString clock()
+{
+    return QStringLiteral("时钟");
 }
 
 } // namespace dutyrole

@@ -27,6 +27,8 @@ enum class DutyOutcome {
                // that starts it again; the detail says how it ended)
     Skipped,   // "skipped": its time passed unplayed or unrecorded (the clock
                // jumped over it); the detail says why
+    Stepped,   // "stepped": the clock was set forward or back by more than
+               // a few seconds; the detail says by how much and from where
     Hung,      // "hung": corvane's event loop stopped answering; the launcher
                // ended it and starts it again
     Restarted, // "restarted": corvane runs again after starts that failed
@@ -68,6 +70,7 @@ QString stop();      // "停号"
 QString recorder(const QString &programme = {});
 QString log();       // "日志": the log's own lines (lines lost)
 QString quit();      // "退出": the operator ended the program
+QString clock();     // "时钟": a step of the clock
 } // namespace dutyrole
 
 } // namespace corvane

@@ -53,6 +53,11 @@ void PlayJournal::quit(const QDateTime &when)
     m_log.write(entry);
 }
 
+void PlayJournal::note(const DutyEntry &entry)
+{
+    m_log.write(entry);
+}
+
 void PlayJournal::soundReachedOutput()
 {
     finish(DutyOutcome::Played, {});

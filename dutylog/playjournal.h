@@ -55,6 +55,9 @@ public:
     // is written as stopped, then a line that says no call sounds until the
     // program is started again, so the log shows why the calls stopped.
     void quit(const QDateTime &when);
+    // A line of its own, written at once: a call that never sounded
+    // (skipped), a step of the clock. Any open waiting goes on waiting.
+    void note(const DutyEntry &entry);
 
     // The player's word about the newest open: its first sound reached the
     // output; an entry of it is missing or could not be played (held until

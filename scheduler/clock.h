@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <chrono>
+
 namespace corvane {
 
 // Where "now" comes from. The wall clock can jump backwards (a clock set by
@@ -12,6 +14,10 @@ class Clock
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
+    // The monotonic clock a player times a moment by, read together with
+    // now(): a moment on the wall clock is carried over as steadyNow() plus
+    // how far it lies from now().
+    virtual std::chrono::steady_clock::time_point steadyNow() const { return std::chrono::steady_clock::now(); }
 };
 
 // The local wall clock.
@@ -19,25 +25,6 @@ class SystemClock final : public Clock
 {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
-};
-
-// Another clock read a fixed number of milliseconds ahead. Whatever runs
-// on it (a ClockTicker, the schedule) sees each second begin that much
-// before it begins on the other clock.
-class LeadingClock final : public Clock
-{
-public:
-    LeadingClock(const Clock &base, int leadMs)
-        : m_base(base)
-        , m_leadMs(leadMs)
-    {
-    }
-    QDateTime now() const override { return m_base.now().addMSecs(m_leadMs); }
-    int leadMs() const { return m_leadMs; }
-
-private:
-    const Clock &m_base;
-    int m_leadMs;
 };
 
 // A clock that tests set and advance by hand.
@@ -49,6 +36,12 @@ public:
     {
     }
     QDateTime now() const override { return m_now; }
+    // Its monotonic clock reads the virtual time itself, so a moment handed
+    // on from it can be read back exactly.
+    std::chrono::steady_clock::time_point steadyNow() const override
+    {
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(m_now.toMSecsSinceEpoch()));
+    }
     void setNow(const QDateTime &now) { m_now = now; }
     void advance(qint64 milliseconds) { m_now = m_now.addMSecs(milliseconds); }
 

@@ -5,13 +5,13 @@
 
 namespace corvane {
 
-int ClockTicker::msUntilNextTick(int msecOfSecond)
+int ClockTicker::msUntilNextTick(int msecOfSecond, int leadMs)
 {
-    const int into = ((msecOfSecond % IntervalMs) + IntervalMs) % IntervalMs;
+    const int into = (((msecOfSecond + leadMs) % IntervalMs) + IntervalMs) % IntervalMs;
     return IntervalMs - into + MarginMs;
 }
 
-ClockTicker::ClockTicker(Clock &clock, QObject *parent)
+ClockTicker::ClockTicker(const Clock &clock, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
     , m_timer(this)
@@ -47,17 +47,23 @@ int ClockTicker::armedInterval() const
     return m_timer.interval();
 }
 
+void ClockTicker::setLeadMs(int leadMs)
+{
+    m_leadMs = qBound(0, leadMs, IntervalMs - 1);
+}
+
 void ClockTicker::tickNow()
 {
-    emit tick(clockText(m_clock.now().time()));
+    emit tick(clockText(m_clock.now().addMSecs(m_leadMs).time()));
 }
 
 void ClockTicker::armNext()
 {
     // Re-arm toward the start of the clock's next second rather than a
-    // fixed interval, so late wake-ups and slow handlers never accumulate. The clock is read again here, after the tick's handlers
-    // ran, so their time is not counted twice.
-    m_timer.start(msUntilNextTick(m_clock.now().time().msec()));
+    // fixed interval, so late wake-ups and slow handlers never accumulate.
+    // The clock is read again here, after the tick's handlers ran, so their
+    // time is not counted twice.
+    m_timer.start(msUntilNextTick(m_clock.now().time().msec(), m_leadMs));
 }
 
 } // namespace corvane

@@ -20,8 +20,11 @@ bool sameText(const QString &a, const QString &b)
 void copyFields(const ScheduleTable &from, ScheduleTable &to, int first = 0,
                 int last = ScheduleTable::FieldCount - 1)
 {
-    for (int i = first; i <= last; ++i)
-        to.setField(i, from.field(i));
+    for (int i = first; i <= last; ++i) {
+        // Most seconds nothing was typed: the fields share their text.
+        if (!from.field(i).isSharedWith(to.field(i)) || from.field(i).size() != to.field(i).size())
+            to.setField(i, from.field(i));
+    }
 }
 
 } // namespace
@@ -38,6 +41,7 @@ void LiveSchedule::start(const ScheduleFiles &files)
     m_files = files;
     m_date = m_clock.now().date();
     m_liveWeekday = weekdayNumber(m_date);
+    m_liveReason = Reason::Today;
     m_editorWeekday = m_liveWeekday;
     m_files.loadDay(m_editor, m_editorWeekday);
     m_saved = m_editor;
@@ -58,6 +62,7 @@ void LiveSchedule::choose(int weekday)
     m_saved = m_editor;
     m_editorIsLive = true;
     m_live = m_editor;
+    m_liveReason = Reason::Chosen;
     emit editorReplaced();
     setLiveWeekday(weekday);
 }
@@ -113,6 +118,7 @@ void LiveSchedule::dateChanged(const QDate &date)
         m_live = loadFresh(weekday);
         m_editorIsLive = false;
     }
+    m_liveReason = Reason::Today;
     setLiveWeekday(weekday);
 }
 

@@ -59,6 +59,13 @@ public:
     // run, its content changes.
     const ScheduleTable &live() const { return m_live; }
     int liveWeekday() const { return m_liveWeekday; }
+    // Why that weekday plays: it is the date's (at start, or since the date
+    // changed), or the operator chose it.
+    enum class Reason {
+        Today,
+        Chosen,
+    };
+    Reason liveReason() const { return m_liveReason; }
     // The weekday the editor's table belongs to; its saves go there.
     int editorWeekday() const { return m_editorWeekday; }
     // True while the editor's table is the live table.
@@ -90,6 +97,7 @@ private:
     ScheduleFiles m_files{QString()};
     QDate m_date;
     int m_liveWeekday = 0;
+    Reason m_liveReason = Reason::Today;
     int m_editorWeekday = 0;
     bool m_editorIsLive = true;
 };

@@ -31,6 +31,21 @@ QList<int> firingFields(const ScheduleTable &table, const QString &time)
     return fields;
 }
 
+QList<int> firingSeconds(const ScheduleTable &table)
+{
+    QList<int> seconds;
+    for (int i = 0; i < ScheduleTable::TimeFieldCount; ++i) {
+        const QString &field = table.field(i);
+        // The placeholder and an emptied field are too short to hold a time.
+        if (field.size() < 8)
+            continue;
+        const int second = secondOfDay(clockTextOfField(field));
+        if (second >= 0 && !seconds.contains(second))
+            seconds << second;
+    }
+    return seconds;
+}
+
 QString fileOfTimeField(const ScheduleTable &table, int timeField)
 {
     if (timeField >= 0 && timeField < ScheduleTable::FirstMusicTime)
@@ -49,7 +64,8 @@ QList<PlayerCommand> matchSchedule(const QString &time, const ScheduleTable &tab
 }
 
 void issue(const QList<PlayerCommand> &commands, Player &player,
-           const std::function<void(const PlayerCommand &)> &opening)
+           const std::function<void(const PlayerCommand &)> &opening,
+           std::chrono::steady_clock::time_point soundAt)
 {
     for (const PlayerCommand &command : commands) {
         if (command.kind == PlayerCommand::Stop) {
@@ -57,7 +73,7 @@ void issue(const QList<PlayerCommand> &commands, Player &player,
         } else {
             if (opening)
                 opening(command);
-            player.open(command.name);
+            player.openAt(command.name, soundAt);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 namespace corvane {
@@ -37,6 +38,11 @@ struct PlayerCommand
 // text (empty, the placeholder) matches nothing.
 QList<int> firingFields(const ScheduleTable &table, const QString &time);
 
+// The seconds of the day (0..86399) at which some time field of the table
+// fires, each once, in no particular order: every second not among them
+// matches nothing. Cheaper than matching each second of a day.
+QList<int> firingSeconds(const ScheduleTable &table);
+
 // What a firing time field opens: the bugle call's bare file name, or the
 // text of the music or news item's path field, used as it stands.
 QString fileOfTimeField(const ScheduleTable &table, int timeField);
@@ -45,9 +51,12 @@ QString fileOfTimeField(const ScheduleTable &table, int timeField);
 // stop and an open for each of firingFields().
 QList<PlayerCommand> matchSchedule(const QString &time, const ScheduleTable &table);
 
-// Sends the commands to the player in order. `opening`, when given, is
-// called with each Open just before it goes to the player (after its stop).
+// Sends the commands to the player in order, each open to sound at
+// `soundAt` (the default: as soon as the player can). `opening`, when given,
+// is called with each Open just before it goes to the player (after its
+// stop).
 void issue(const QList<PlayerCommand> &commands, Player &player,
-           const std::function<void(const PlayerCommand &)> &opening = {});
+           const std::function<void(const PlayerCommand &)> &opening = {},
+           std::chrono::steady_clock::time_point soundAt = {});
 
 } // namespace corvane

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 namespace corvane {
@@ -45,17 +47,26 @@ public:
     // by `clock`. Both must outlive the runner.
     void reportTo(PlayJournal &journal, const Clock &clock);
 
+    // The moment a second's opens are to sound, asked for each second as it
+    // is matched. Without it they sound as soon as the player can.
+    using SoundMoment = std::function<std::chrono::steady_clock::time_point(const QString &clockText)>;
+    void setSoundMoment(SoundMoment moment);
+
+    // The latest second matched; empty before the first.
+    const QString &lastMatched() const { return m_lastMatched; }
+
     // The clock label changed to `clockText`. A second already matched runs
     // nothing. The table is read at each call, so edits made between two
     // seconds are in force at the next one.
     void clockChanged(const QString &clockText);
 
 private:
-    void prepareAhead(const QString &clockText);
+    void prepareAhead(const QString &clockText, const QList<int> &firing);
 
     const ScheduleTable &m_table;
     Player &m_player;
     SecondHook m_beforeEachSecond;
+    SoundMoment m_soundMoment;
     PlayJournal *m_journal = nullptr;
     const Clock *m_clock = nullptr;
     QString m_lastMatched;

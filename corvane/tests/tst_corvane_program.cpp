@@ -166,9 +166,17 @@ void tst_CorvaneProgram::aDaysCalls_readBackWithTheirOutcomes()
     // Aligned columns: time, field, role, file, outcome (and a detail).
     const QString callRow = shown.filter(QStringLiteral("起床号 时间1")).value(0).simplified();
     const QString itemRow = shown.filter(QStringLiteral("音乐一 时间")).value(0).simplified();
-    QVERIFY2(callRow.startsWith(clockText(call.time()) + u'.'), qPrintable(shown.join(u'\n')));
+    // Each row is timed by the wall clock when its commands went out: the
+    // player's start delay before the second, or a little later on a busy
+    // machine, never earlier and never a second late.
+    const auto wentOutInTime = [](const QString &row, const QDateTime &due) {
+        const QTime at = QTime::fromString(row.section(u' ', 0, 0), QStringLiteral("HH:mm:ss.zzz"));
+        const int ms = due.time().msecsTo(at);
+        return at.isValid() && ms >= -80 && ms < 1000;
+    };
+    QVERIFY2(wentOutInTime(callRow, call), qPrintable(shown.join(u'\n')));
     QVERIFY2(callRow.contains(QStringLiteral(" 0 起床号 时间1 起床号.mp3 played")), qPrintable(callRow));
-    QVERIFY2(itemRow.startsWith(clockText(item.time()) + u'.'), qPrintable(shown.join(u'\n')));
+    QVERIFY2(wentOutInTime(itemRow, item), qPrintable(shown.join(u'\n')));
     QVERIFY2(itemRow.contains(QStringLiteral(" 35 音乐一 时间 D:\\\\音乐\\\\无此文件.mp3 missing")), qPrintable(itemRow));
     QCOMPARE(logLines(dir.path()).size(), 2);
 }

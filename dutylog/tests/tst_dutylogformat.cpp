@@ -141,7 +141,8 @@ private slots:
         for (DutyOutcome o : {DutyOutcome::Played, DutyOutcome::Missing, DutyOutcome::Failed, DutyOutcome::Stopped,
                               DutyOutcome::Armed, DutyOutcome::Started, DutyOutcome::Saved, DutyOutcome::Discarded,
                               DutyOutcome::Lost, DutyOutcome::Crashed, DutyOutcome::Skipped,
-                              DutyOutcome::Hung, DutyOutcome::Restarted, DutyOutcome::Quit}) {
+                              DutyOutcome::Stepped, DutyOutcome::Hung, DutyOutcome::Restarted,
+                              DutyOutcome::Quit}) {
             QVERIFY(!outcomeName(o).isEmpty());
             QCOMPARE(outcomeFromName(outcomeName(o)), std::optional(o));
         }

@@ -146,10 +146,10 @@ void MediaPlayer::stop()
     retireCurrent();
 }
 
-void MediaPlayer::open(const QString &name)
+void MediaPlayer::openAt(const QString &name, TimePoint soundAt)
 {
-    // Read first: the moment counts from the call.
-    m_soundAt = std::chrono::steady_clock::now() + m_startDelay;
+    // Read first: without a moment of the caller's, it counts from the call.
+    m_soundAt = soundAt != TimePoint() ? soundAt + MomentMargin : std::chrono::steady_clock::now() + m_startDelay;
     ++m_generation;
     m_pending.clear();
     m_currentEntry.clear();

@@ -24,8 +24,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcPlayer)
 // The player the programs use: Qt Multimedia (GStreamer backend) into the
 // default audio output, 6 dB below full volume, never muted, normal rate.
 //
-// open() stops whatever was loaded at once and plays the file, its first
-// sample StartDelay after the call. The current directory is the data
+// openAt() stops whatever was loaded at once and plays the file, its first
+// sample at the moment given, or StartDelay after the call when none is
+// (open()). The current directory is the data
 // folder: a bare name is taken from there, and so is a drive path
 // ("D:\a.mp3" from its folder "D"), letter case ignored where the exact
 // name is missing (resolveMediaPath); a URL plays as a URL. MP3, WAV
@@ -66,7 +67,7 @@ public:
     ~MediaPlayer() override;
 
     void stop() override;
-    void open(const QString &name) override;
+    void openAt(const QString &name, TimePoint soundAt) override;
     void prepare(const QString &name) override;
 
     // How long after open() is called its first sample sounds, unless the
@@ -75,13 +76,19 @@ public:
     // machine waking up), a cold one 20 to 45; the entry's sink plays
     // silence ahead of the first sample for the rest of the delay
     // (startPipelinesMadeOnThisThreadAt, with its 30 ms lead-in), so a call
-    // sounds the same time after its open whatever the moment. The clock
-    // that drives the schedule runs this far ahead.
+    // sounds the same time after its open whatever the moment. The duty
+    // engine sends a call's commands this long before its second and names
+    // the second as the moment.
     static constexpr std::chrono::milliseconds StartDelay{80};
+
+    // A moment given to openAt is aimed this much later: the sink starts a
+    // stream within about a millisecond of its moment, either side, and a
+    // scheduled call must never sound before its second.
+    static constexpr std::chrono::milliseconds MomentMargin{1};
 
     // Between none and a second; the sink takes a moment further out for a
     // mistake and plays as soon as it can.
-    std::chrono::milliseconds startDelay() const;
+    std::chrono::milliseconds startDelay() const override;
     void setStartDelay(std::chrono::milliseconds delay);
 
     // The linear volume of the output: -6 dB, that is 0.501.

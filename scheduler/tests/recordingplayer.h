@@ -22,7 +22,7 @@ public:
     {
     }
     void stop() override { commands << stamped(QStringLiteral("stop")); }
-    void open(const QString &name) override { commands << stamped(QStringLiteral("open ") + name); }
+    void openAt(const QString &name, TimePoint) override { commands << stamped(QStringLiteral("open ") + name); }
     void prepare(const QString &name) override
     {
         preparations << stamped(QStringLiteral("prepare ") + name);

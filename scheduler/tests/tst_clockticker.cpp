@@ -105,9 +105,10 @@ private slots:
         ticker.stop();
     }
 
-    // Over a clock that runs ahead, each second is ticked that much before it
-    // begins on the clock underneath, and the timer aims there.
-    void leadingClock_ticksEachSecondThatMuchEarly_data()
+    // With a lead, each second is ticked that much before it begins on the
+    // clock, names the second about to begin, and the timer aims there. The
+    // clock itself is not moved.
+    void lead_ticksEachSecondThatMuchEarly_data()
     {
         QTest::addColumn<QDateTime>("wall");
         QTest::addColumn<int>("lead");
@@ -117,24 +118,26 @@ private slots:
         QTest::newRow("within the lead of the second") << at(7, 59, 59, 995) << 5 << "08:00:00" << 1001;
         QTest::newRow("just before the lead") << at(7, 59, 59, 990) << 5 << "07:59:59" << 6;
         QTest::newRow("into the next day") << at(23, 59, 59, 996) << 5 << "00:00:00" << 1000;
+        QTest::newRow("the player's start delay") << at(8, 0, 0, 500) << 80 << "08:00:00" << 421;
     }
-    void leadingClock_ticksEachSecondThatMuchEarly()
+    void lead_ticksEachSecondThatMuchEarly()
     {
         QFETCH(QDateTime, wall);
         QFETCH(int, lead);
         QFETCH(QString, text);
         QFETCH(int, interval);
         VirtualClock clock(wall);
-        LeadingClock leading(clock, lead);
-        QCOMPARE(leading.now(), wall.addMSecs(lead));
-        ClockTicker ticker(leading);
+        ClockTicker ticker(clock);
+        ticker.setLeadMs(lead);
+        QCOMPARE(ticker.leadMs(), lead);
         QSignalSpy spy(&ticker, &ClockTicker::tick);
         ticker.start();
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), text);
-        // The next tick lands just past a boundary of the leading clock,
-        // that is, `lead` ms before the wall clock's boundary.
+        QCOMPARE(clock.now(), wall);
+        // The next tick lands just past a second's start less the lead.
         QCOMPARE(ticker.armedInterval(), interval);
+        QCOMPARE(ClockTicker::msUntilNextTick(wall.time().msec(), lead), interval);
         QCOMPARE((wall.time().msec() + lead + interval) % ClockTicker::IntervalMs, ClockTicker::MarginMs);
         ticker.stop();
     }

@@ -1,16 +1,12 @@
 #include "system.h"
 
 #include "clicklabel.h"
-#include "clock.h"
 #include "clocksync.h"
-#include "clocktext.h"
 #include "confirmation.h"
 #include "dutystatus.h"
 #include "images.h"
 #include "manualplay.h"
 #include "notice.h"
-#include "player.h"
-#include "playjournal.h"
 #include "savemessage.h"
 #include "schedulefiles.h"
 #include "systemlayout.h"
@@ -20,7 +16,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,21 +66,16 @@ QFont fittedToHeight(QFont font, int heightPx)
 
 } // namespace
 
-system::system(Clock &clock, Player &player, FileDialog &fileDialog, Confirmation &confirmation,
-               Notice &notice, std::function<void()> showRecorder, std::function<void()> showAbout,
-               QWidget *parent)
+system::system(DutyEngine &engine, FileDialog &fileDialog, Confirmation &confirmation, Notice &notice,
+               std::function<void()> showRecorder, std::function<void()> showAbout, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                               | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                               | Qt::WindowCloseButtonHint)
-    , Timer1(clock)
-    , m_clock(clock)
-    , m_player(player)
+    , m_engine(engine)
     , m_confirmation(confirmation)
     , m_notice(notice)
     , m_showRecorder(std::move(showRecorder))
     , m_showAbout(std::move(showAbout))
-    , m_schedule(clock, m_table)
-    , m_runner(m_schedule.live(), player)
     , CommonDialog1(fileDialog)
 {
     setWindowIcon(programIcon());
@@ -93,30 +83,20 @@ system::system(Clock &clock, Player &player, FileDialog &fileDialog, Confirmatio
     createControls();
     createMenu();
 
-    connect(&Timer1, &ClockTicker::tick, this, &system::Timer1_Timer);
-    connect(&m_passwordCheck, &PasswordCheck::matched, this, &system::passwordMatched);
-    // Each second's table is decided just before the second is matched; the
-    // window shows what was decided.
-    m_runner.setBeforeEachSecond([this](const QString &second) { m_schedule.secondDue(second); });
-    connect(&m_schedule, &LiveSchedule::editorReplaced, this, [this] {
+    // The window shows what the engine decides and says.
+    connect(&m_engine, &DutyEngine::clockTextChanged, Label18, &QLabel::setText);
+    connect(&m_engine.passwordCheck(), &PasswordCheck::matched, this, &system::passwordMatched);
+    connect(&m_engine, &DutyEngine::editorReplaced, this, [this] {
         showTable();
         showEditorWeekday();
     });
-    connect(&m_schedule, &LiveSchedule::liveWeekdayChanged, this, &system::showLiveWeekday);
-    connect(&m_schedule, &LiveSchedule::liveWeekdayChanged, this, &system::showDutyLine);
+    connect(&m_engine, &DutyEngine::liveWeekdayChanged, this, &system::showLiveWeekday);
+    connect(&m_engine, &DutyEngine::dutyStatusChanged, this, &system::showDutyLine);
     Timer2.setInterval(60'000);
     connect(&Timer2, &QTimer::timeout, this, &system::Timer2_Timer);
 
     Form_Load();
-    showDutyLine();
-    Timer1.start();
-}
-
-void system::reportTo(PlayJournal &journal)
-{
-    m_journal = &journal;
-    m_runner.reportTo(journal, m_clock);
-    connect(&journal, &PlayJournal::playLogged, this, &system::showDutyLine);
+    Label18->setText(m_engine.clockText());
     showDutyLine();
 }
 
@@ -129,7 +109,6 @@ void system::watchClockSync(const ClockSyncSource &source)
 
 system::~system()
 {
-    Timer1.stop();
     Timer2.stop();
 }
 
@@ -147,7 +126,7 @@ void system::createControls()
     setCentralWidget(client);
 
     for (int k = 0; k < ScheduleTable::FieldCount; ++k) {
-        auto *field = new QLineEdit(m_table.field(k), client);
+        auto *field = new QLineEdit(m_engine.editor().field(k), client);
         field->setObjectName(QStringLiteral("RichTextBox1_%1").arg(k));
         field->setGeometry(toPixels(systemlayout::richTextBox1(k)));
         field->setCursorPosition(0);
@@ -262,25 +241,20 @@ QLabel *system::label(int number) const
 
 ScheduleFiles system::files() const
 {
-    return ScheduleFiles(StartDir);
+    return ScheduleFiles(m_engine.dataFolder());
 }
 
-// The start-up sequence. Every step ignores its own failure.
+// The start-up sequence. Every step ignores its own failure. The engine has
+// loaded today's table and the password from the data folder already.
 void system::Form_Load()
 {
-    ScheduleFiles(QDir::currentPath()).createSetupDir();
     setOuterHeight(systemlayout::CollapsedHeight);
-    // Today's weekday comes from the clock that drives the schedule, so a
-    // test clock decides both; LiveSchedule keeps it.
     for (int k = 0; k < ScheduleTable::TimeFieldCount; ++k)
         RichTextBox1[static_cast<size_t>(k)]->setToolTip(systemlayout::timeFieldToolTip());
     setTimesEditable(false);
-    StartDir = QDir::currentPath();
     Form_Resize();
-    m_schedule.start(files()); // shows today's table, its entry selected
-    const StoredPassword password = files().readPassword();
-    RichTextBox2 = password.text;
-    m_passwordCheck.setStored(password);
+    showTable(); // today's table, its entry selected
+    showEditorWeekday();
     for (int n = 1; n <= 17; ++n)
         label(n)->setEnabled(false);
     Command1->setEnabled(false);
@@ -291,13 +265,13 @@ void system::Form_Load()
 void system::showTable()
 {
     for (int k = 0; k < ScheduleTable::FieldCount; ++k)
-        setFieldText(k, m_table.field(k));
+        setFieldText(k, m_engine.editor().field(k));
 }
 
 // The weekday selector shows the editor's weekday selected.
 void system::showEditorWeekday()
 {
-    List1->showRow(systemlayout::entryForWeekday(m_schedule.editorWeekday()));
+    List1->showRow(systemlayout::entryForWeekday(schedule().editorWeekday()));
 }
 
 // The title names the weekday whose table plays.
@@ -308,7 +282,7 @@ void system::showLiveWeekday(int weekday)
 
 void system::setFieldText(int index, const QString &text)
 {
-    m_table.setField(index, text);
+    m_engine.editor().setField(index, text);
     QLineEdit *field = RichTextBox1[static_cast<size_t>(index)];
     if (field->text() != text) {
         field->setText(text);
@@ -319,7 +293,7 @@ void system::setFieldText(int index, const QString &text)
 
 void system::RichTextBox1_Change(int index)
 {
-    m_table.setField(index, RichTextBox1[static_cast<size_t>(index)]->text());
+    m_engine.editor().setField(index, RichTextBox1[static_cast<size_t>(index)]->text());
     markTimeField(index);
 }
 
@@ -335,40 +309,18 @@ void system::markTimeField(int index)
 
 void system::setTimesEditable(bool editable)
 {
-    m_table.setTimesEditable(editable);
+    m_engine.editor().setTimesEditable(editable);
     for (int k = 0; k < ScheduleTable::TimeFieldCount; ++k)
         RichTextBox1[static_cast<size_t>(k)]->setReadOnly(!editable);
-}
-
-// --- Clock ---------------------------------------------------------------
-
-void system::Timer1_Timer(const QString &clockText)
-{
-    if (Label18->text() == clockText)
-        return;
-    Label18->setText(clockText);
-    Label18_Change();
-}
-
-void system::Label18_Change()
-{
-    m_runner.clockChanged(Label18->text());
-    // After the second's commands went out: the line never delays a call.
-    showDutyLine();
 }
 
 // --- Duty line and clock sync ----------------------------------------------
 
 QString system::dutyLineText() const
 {
-    // Before the first tick the clock label is empty; the clock says where
-    // the day stands.
-    const QString now = Label18->text().isEmpty() ? clockText(m_clock.now().time()) : Label18->text();
-    QString text = nextCallText(nextCall(m_schedule.live(), now));
-    if (m_journal) {
-        if (const std::optional<DutyEntry> last = m_journal->lastPlay())
-            text += QChar(0x3000) + lastOutcomeText(*last);
-    }
+    QString text = nextCallText(m_engine.nextCall());
+    if (const std::optional<DutyEntry> last = m_engine.lastPlay())
+        text += QChar(0x3000) + lastOutcomeText(*last);
     return text;
 }
 
@@ -424,10 +376,10 @@ void system::Command2_Click()
 // can be pressed again once the cause is gone (or the panel cancelled).
 void system::Command3_Click()
 {
-    m_table.fillEmptyFields();
+    m_engine.editor().fillEmptyFields();
     showTable();
-    const WriteResult saved =
-        files().saveFields(m_table, 0, ScheduleTable::TimeFieldCount - 1, m_schedule.editorWeekday());
+    const WriteResult saved = files().saveFields(m_engine.editor(), 0, ScheduleTable::TimeFieldCount - 1,
+                                                 schedule().editorWeekday());
     if (!saved) {
         m_notice.tell(saveFailedMessage(Command3->text(), saved));
         return;
@@ -435,22 +387,22 @@ void system::Command3_Click()
     setOuterHeight(systemlayout::CollapsedHeight);
     setTimesEditable(false);
     Command3->setEnabled(false);
-    m_schedule.timesSaved();
+    m_engine.schedule().timesSaved();
 }
 
 void system::Command4_Click()
 {
-    m_table.fillEmptyFields();
+    m_engine.editor().fillEmptyFields();
     showTable();
-    const WriteResult saved = files().saveFields(m_table, ScheduleTable::FirstMusicPath,
-                                                 ScheduleTable::FieldCount - 1, m_schedule.editorWeekday());
+    const WriteResult saved = files().saveFields(m_engine.editor(), ScheduleTable::FirstMusicPath,
+                                                 ScheduleTable::FieldCount - 1, schedule().editorWeekday());
     if (!saved) {
         m_notice.tell(saveFailedMessage(Command4->text(), saved));
         return;
     }
     Command4->setEnabled(false);
     setOuterHeight(systemlayout::CollapsedHeight);
-    m_schedule.pathsSaved();
+    m_engine.schedule().pathsSaved();
 }
 
 void system::List1_Click()
@@ -463,7 +415,7 @@ void system::List1_Click()
         showEditorWeekday();
         return;
     }
-    m_schedule.choose(weekday); // loads it into the editor, shows it, makes it live
+    m_engine.schedule().choose(weekday); // loads it into the editor, shows it, makes it live
 }
 
 // --- Manual mode ---------------------------------------------------------
@@ -472,12 +424,12 @@ void system::hachk_Click()
 {
     Text1->show();
     Text1->setFocus();
-    m_passwordCheck.check(Text1->text());
+    m_engine.passwordCheck().check(Text1->text());
 }
 
 void system::Text1_Change()
 {
-    m_passwordCheck.check(Text1->text());
+    m_engine.passwordCheck().check(Text1->text());
 }
 
 void system::passwordMatched()
@@ -496,7 +448,7 @@ void system::Label_Click(int number)
         return;
     if (number <= 17) {
         if (m_confirmation.ask(manualPlayQuestion()))
-            playByHand(manualPlayRole(number), manualPlayTarget(number, m_table));
+            m_engine.playByHand(manualPlayRole(number), manualPlayTarget(number, m_engine.editor()));
         return;
     }
     const int field = MediaPicker::fieldForLabel(number);
@@ -509,23 +461,12 @@ void system::Command1_Click()
 {
     if (!Command1->isEnabled())
         return;
-    playByHand(dutyrole::emergency(), ScheduleTable::emergencyFile());
+    m_engine.playByHand(dutyrole::emergency(), ScheduleTable::emergencyFile());
 }
 
 void system::stoph_Click()
 {
-    const QDateTime when = m_clock.now();
-    stopNow(m_player);
-    if (m_journal)
-        m_journal->stopped(when);
-}
-
-void system::playByHand(const QString &role, const QString &file)
-{
-    playNow(m_player, file, [this, &role, &file] {
-        if (m_journal)
-            m_journal->opened(m_clock.now(), DutyEntry::NoField, role, file);
-    });
+    m_engine.stopByHand();
 }
 
 // --- Other windows and the end ------------------------------------------
@@ -545,8 +486,7 @@ void system::about_Click()
 void system::quit_Click()
 {
     // 退出 ends the day's calls for good: the log says so.
-    if (m_journal)
-        m_journal->quit(m_clock.now());
+    m_engine.quitByOperator();
     close();
 }
 

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "clockticker.h"
-#include "liveschedule.h"
+#include "dutyengine.h"
 #include "mediapicker.h"
-#include "passwordcheck.h"
-#include "schedulerunner.h"
 #include "scheduletable.h"
 
 #include <QMainWindow>
@@ -21,13 +18,10 @@ class QPushButton;
 namespace corvane {
 
 class ClickLabel;
-class Clock;
 class ClockSyncSource;
 class Confirmation;
 class FileDialog;
 class Notice;
-class PlayJournal;
-class Player;
 class ScheduleFiles;
 class WeekdayList;
 
@@ -37,9 +31,11 @@ class WeekdayList;
 //
 // Controls and handlers carry the names operators and maintainers know from
 // the window's layout (Label18 is the clock, Command3 saves the time table),
-// so each control is easy to find. Every field edit writes straight into the
-// table in the editor; which weekday's table the clock matches against is
-// decided by LiveSchedule, and the window shows what it decides.
+// so each control is easy to find. The window is a view and editor of the
+// duty engine (DutyEngine), which runs the schedule: every field edit writes
+// straight into the engine's editor table, and counts from the next second
+// on; the clock label, the title, the weekday list and the duty line show
+// what the engine publishes.
 //
 // Below the bugle calls the duty line (Label31) tells the next call of today
 // and what became of the last play; between the clock and the password box
@@ -49,34 +45,29 @@ class system : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Runs the start-up sequence ("load") and starts the clock. `notice`
-    // tells the operator when a save failed.
-    system(Clock &clock, Player &player, FileDialog &fileDialog, Confirmation &confirmation,
-           Notice &notice, std::function<void()> showRecorder = {},
-           std::function<void()> showAbout = {}, QWidget *parent = nullptr);
+    // Runs the start-up sequence ("load") over `engine`, which was started
+    // and must outlive the window. `notice` tells the operator when a save
+    // failed.
+    system(DutyEngine &engine, FileDialog &fileDialog, Confirmation &confirmation, Notice &notice,
+           std::function<void()> showRecorder = {}, std::function<void()> showAbout = {},
+           QWidget *parent = nullptr);
     ~system() override;
-
-    // Every scheduled play, manual play, emergency call and 停号 from now on
-    // is reported to `journal`, and the duty line shows the outcome of the
-    // last play. `journal` must outlive the window.
-    void reportTo(PlayJournal &journal);
     // The clock's sync state is read from `source` now and once a minute
     // (Timer2); Label32 warns while it is unsynchronised. `source` must
     // outlive the window.
     void watchClockSync(const ClockSyncSource &source);
 
     // The table in the editor: the fields shown.
-    const ScheduleTable &table() const { return m_table; }
+    const ScheduleTable &table() const { return m_engine.editor(); }
     // Which table is live, and which weekday the editor holds.
-    const LiveSchedule &schedule() const { return m_schedule; }
-    // The folder the data lies below, captured at load.
-    const QString &startDir() const { return StartDir; }
+    const LiveSchedule &schedule() const { return m_engine.schedule(); }
+    // The folder the data lies below.
+    const QString &startDir() const { return m_engine.dataFolder(); }
     // "1" (Sunday) .. "7" (Saturday): the weekday the table in the editor
     // belongs to, which its saves write.
-    QString tableWeekday() const { return QString::number(m_schedule.editorWeekday()); }
+    QString tableWeekday() const { return QString::number(schedule().editorWeekday()); }
     int outerHeightTwips() const { return m_outerHeightTwips; }
     bool manualUnlocked() const { return m_unlocked; }
-    const PasswordCheck &passwordCheck() const { return m_passwordCheck; }
 
     // Controls.
     std::array<QLineEdit *, ScheduleTable::FieldCount> RichTextBox1{};
@@ -95,16 +86,13 @@ public:
     WeekdayList *List1 = nullptr;
     QAction *setupfhtime = nullptr, *setupmuiscpath = nullptr, *rwav = nullptr, *stoph = nullptr,
             *hachk = nullptr, *about = nullptr, *quit = nullptr;
-    ClockTicker Timer1;
     QTimer Timer2; // reads the clock's sync state once a minute
 
     // The label with that number (1..28); Label18 is the clock.
     QLabel *label(int number) const;
 
     // Handlers.
-    void Timer1_Timer(const QString &clockText);
     void Timer2_Timer();
-    void Label18_Change();
     void Label_Click(int number); // Label1..Label17 manual play, Label19..Label28 pickers
     void RichTextBox1_Change(int index);
     void Text1_Change();
@@ -136,7 +124,6 @@ private:
     void createMenu();
     void Form_Load();
     void passwordMatched();
-    void playByHand(const QString &role, const QString &file);
     void showDutyLine();
 
     ScheduleFiles files() const;
@@ -151,23 +138,14 @@ private:
     QSize frameExtra() const;
     QRect toPixels(const QRect &twips) const;
 
-    Clock &m_clock;
-    Player &m_player;
-    PlayJournal *m_journal = nullptr;
+    DutyEngine &m_engine;
     const ClockSyncSource *m_clockSync = nullptr;
     Confirmation &m_confirmation;
     Notice &m_notice;
     std::function<void()> m_showRecorder;
     std::function<void()> m_showAbout;
 
-    ScheduleTable m_table;
-    LiveSchedule m_schedule;
-    ScheduleRunner m_runner;
-    PasswordCheck m_passwordCheck;
     MediaPicker CommonDialog1;
-
-    QString StartDir;     // kept out of sight in a label once; a plain member here
-    QString RichTextBox2; // the password
 
     std::array<QLabel *, 29> m_labels{};
     QPalette m_fieldPalette;

@@ -13,6 +13,7 @@
 #include "player.h"
 #include "scheduletable.h"
 #include "screenmetrics.h"
+#include "dutyengine.h"
 #include "system.h"
 
 #include <QAction>
@@ -35,7 +36,7 @@ class SilentPlayer final : public Player
 {
 public:
     void stop() override {}
-    void open(const QString &) override {}
+    void openAt(const QString &, TimePoint) override {}
 };
 
 class NoFileDialog final : public FileDialog
@@ -71,6 +72,7 @@ struct Program
     NoFileDialog fileDialog;
     NoConfirmation confirmation;
     NoNotice notice;
+    DutyEngine engine{clock, player};
     std::unique_ptr<corvane::system> window;
     int windowsCreated = 0;
     std::unique_ptr<logo> splash;
@@ -80,7 +82,8 @@ struct Program
         QDir::setCurrent(dir.path());
         splash = std::make_unique<logo>(clock, screen, [this](const QString &caption) {
             ++windowsCreated;
-            window = std::make_unique<corvane::system>(clock, player, fileDialog, confirmation, notice,
+            engine.start(QDir::currentPath());
+            window = std::make_unique<corvane::system>(engine, fileDialog, confirmation, notice,
                                                        std::function<void()>(),
                                                        [this] { frmAbout::open(window.get()); });
             window->setWindowTitle(caption);

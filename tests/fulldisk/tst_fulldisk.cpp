@@ -11,6 +11,7 @@
 #include "schedulefiles.h"
 #include "scheduletable.h"
 #include "smallfilesystem.h"
+#include "dutyengine.h"
 #include "system.h"
 
 #include "fakes.h"
@@ -106,7 +107,8 @@ struct Window
     explicit Window(const QString &dir)
     {
         QDir::setCurrent(dir);
-        window = std::make_unique<corvane::system>(clock, player, fileDialog, confirmation, notice);
+        engine.start(QDir::currentPath());
+        window = std::make_unique<corvane::system>(engine, fileDialog, confirmation, notice);
         window->show();
     }
     ~Window()
@@ -119,6 +121,7 @@ struct Window
     FakeFileDialog fileDialog;
     FakeConfirmation confirmation;
     FakeNotice notice;
+    DutyEngine engine{clock, player};
     std::unique_ptr<corvane::system> window;
 };
 

@@ -586,10 +586,14 @@ void TestMediaPlayer::open_firstSampleSoundsTheStartDelayAfterTheOpen_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("prepared");
     QTest::addColumn<int>("delayMs");
-    QTest::newRow("WAV") << "lead.wav" << false << 400;
-    QTest::newRow("MP3") << "lead.mp3" << false << 400;
-    QTest::newRow("WAV, prepared") << "lead.wav" << true << 120;
-    QTest::newRow("MP3, prepared") << "lead.mp3" << true << 120;
+    // The moment named by the caller (openAt), the player's own delay none.
+    QTest::addColumn<bool>("momentGiven");
+    QTest::newRow("WAV") << "lead.wav" << false << 400 << false;
+    QTest::newRow("MP3") << "lead.mp3" << false << 400 << false;
+    QTest::newRow("WAV, prepared") << "lead.wav" << true << 120 << false;
+    QTest::newRow("MP3, prepared") << "lead.mp3" << true << 120 << false;
+    QTest::newRow("WAV, its moment given") << "lead.wav" << false << 400 << true;
+    QTest::newRow("MP3, prepared, its moment given") << "lead.mp3" << true << 120 << true;
 }
 
 void TestMediaPlayer::open_firstSampleSoundsTheStartDelayAfterTheOpen()
@@ -600,14 +604,18 @@ void TestMediaPlayer::open_firstSampleSoundsTheStartDelayAfterTheOpen()
     QFETCH(QString, file);
     QFETCH(bool, prepared);
     QFETCH(int, delayMs);
-    m_player->setStartDelay(std::chrono::milliseconds(delayMs));
+    QFETCH(bool, momentGiven);
+    m_player->setStartDelay(std::chrono::milliseconds(momentGiven ? 0 : delayMs));
     if (prepared) {
         m_player->prepare(path(file));
         QTRY_COMPARE_WITH_TIMEOUT(m_player->preparedEntry(), path(file), 10000);
     }
     const qsizetype mark = m_capture->frameNow();
     m_player->stop();
-    m_player->open(path(file));
+    if (momentGiven)
+        m_player->openAt(path(file), std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs));
+    else
+        m_player->open(path(file));
     QVERIFY(hear(1000.0, mark) >= 0);
     const qsizetype audible = firstAudibleFrame(m_capture->span(0), -40.0, mark);
     QVERIFY(audible >= 0);

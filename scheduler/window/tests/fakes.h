@@ -13,15 +13,24 @@
 namespace corvane {
 
 // Records every command as "stop" or "open <name>", and prepare hints apart
-// as "prepare <name>".
+// as "prepare <name>". Its start delay is `delay`.
 class FakePlayer final : public Player
 {
 public:
     void stop() override { commands << QStringLiteral("stop"); }
-    void open(const QString &name) override { commands << QStringLiteral("open ") + name; }
+    void openAt(const QString &name, TimePoint soundAt) override
+    {
+        commands << QStringLiteral("open ") + name;
+        soundMoments << soundAt;
+    }
+    std::chrono::milliseconds startDelay() const override { return delay; }
     void prepare(const QString &name) override { preparations << QStringLiteral("prepare ") + name; }
     QStringList commands;
     QStringList preparations;
+    // The moment each open was to sound, in order; the default time point
+    // for an open as soon as possible.
+    QList<TimePoint> soundMoments;
+    std::chrono::milliseconds delay{0};
 };
 
 // Answers each open with the next queued answer (nullopt = cancel) and

@@ -1,5 +1,6 @@
 #include "clicklabel.h"
 #include "clock.h"
+#include "dutyengine.h"
 #include "fakes.h"
 #include "fieldfile.h"
 #include "messageboxconfirmation.h"
@@ -50,9 +51,9 @@ struct Fixture
     }
     void start()
     {
+        engine.start(QDir::currentPath());
         window = std::make_unique<corvane::system>(
-            clock, player, fileDialog, confirmation, notice, [this] { ++recorderShown; },
-            [this] { ++aboutShown; });
+            engine, fileDialog, confirmation, notice, [this] { ++recorderShown; }, [this] { ++aboutShown; });
     }
     ScheduleFiles files() const { return ScheduleFiles(dir.path()); }
     QString setupPath(const QString &name) const { return dir.path() + "/setup/" + name; }
@@ -60,11 +61,11 @@ struct Fixture
     {
         return QDir(dir.path() + "/setup").entryList(QDir::Files, QDir::Name);
     }
-    // Moves the virtual clock and lets the window's clock tick once.
+    // Moves the virtual clock and lets the engine tick once.
     void tickAt(const QTime &time)
     {
         clock.setNow(QDateTime(clock.now().date(), time));
-        window->Timer1.tickNow();
+        engine.tickNow();
     }
     QLineEdit *field(int k) const { return window->RichTextBox1[static_cast<size_t>(k)]; }
     void typeInto(int k, const QString &text)
@@ -81,6 +82,7 @@ struct Fixture
     FakeNotice notice;
     int recorderShown = 0;
     int aboutShown = 0;
+    DutyEngine engine{clock, player};
     std::unique_ptr<corvane::system> window;
 };
 
@@ -203,7 +205,7 @@ void tst_System::tableWeekday_isTodaysNumber()
     // At midnight the next day's table takes over, and its weekday.
     f.tickAt(QTime(23, 59, 59));
     f.clock.advance(2000);
-    f.window->Timer1.tickNow();
+    f.engine.tickNow();
     QCOMPARE(f.window->Label18->text(), QStringLiteral("00:00:01"));
     QCOMPARE(f.window->tableWeekday(), QString::number(weekday.toInt() % 7 + 1));
 }
@@ -299,7 +301,7 @@ void tst_System::clockLabel_fontAndText()
     QVERIFY(f.window->Label18->font().bold());
     QCOMPARE(f.window->Label18->alignment(), Qt::AlignCenter);
     QCOMPARE(f.window->Label18->text(), QStringLiteral("08:00:00"));
-    QVERIFY(f.window->Timer1.isActive());
+    QVERIFY(f.engine.isRunning());
 }
 
 void tst_System::resize_holdsWidthAndCentres()
@@ -492,7 +494,9 @@ void tst_System::saveFailure_realMessageBox_titledAndWarning()
     FakeFileDialog fileDialog;
     FakeConfirmation confirmation;
     MessageBoxNotice notice;
-    corvane::system window(clock, player, fileDialog, confirmation, notice);
+    DutyEngine engine(clock, player);
+    engine.start(QDir::currentPath());
+    corvane::system window(engine, fileDialog, confirmation, notice);
     window.show();
     QVERIFY(QDir().mkdir(dir.path() + QStringLiteral("/setup/timer50_2.time")));
     window.setupmuiscpath->trigger();
@@ -649,7 +653,7 @@ void tst_System::midnight_windowShowsTheNewDay()
     QCOMPARE(f.window->List1->currentRow(), 6);
     f.tickAt(QTime(23, 59, 59));
     f.clock.setNow(QDateTime(QDate(2026, 12, 14), QTime(0, 0, 0)));
-    f.window->Timer1.tickNow();
+    f.engine.tickNow();
     QCOMPARE(f.window->windowTitle(), QStringLiteral("星期一放号程序"));
     QCOMPARE(f.window->tableWeekday(), QStringLiteral("2"));
     QCOMPARE(f.field(0)->text(), QStringLiteral("00:00:00"));
@@ -672,7 +676,7 @@ void tst_System::midnight_unsavedEditsStayForTheirDay()
     f.typeInto(0, QStringLiteral("06:30:00"));
     f.tickAt(QTime(23, 59, 59));
     f.clock.setNow(QDateTime(QDate(2026, 12, 14), QTime(0, 0, 2)));
-    f.window->Timer1.tickNow();
+    f.engine.tickNow();
 
     QCOMPARE(f.window->windowTitle(), QStringLiteral("星期一放号程序"));
     QCOMPARE(f.player.commands, (QStringList{"stop", "open 起床号.mp3"})); // Monday's
@@ -748,7 +752,7 @@ void tst_System::clockChange_matchesOncePerSecond()
     f.field(0)->setText(QStringLiteral("08:00:03"));
     f.tickAt(QTime(8, 0, 3));
     f.clock.advance(500);
-    f.window->Timer1.tickNow(); // same second again: nothing runs
+    f.engine.tickNow(); // same second again: nothing runs
     QCOMPARE(f.window->Label18->text(), QStringLiteral("08:00:03"));
     QCOMPARE(f.player.commands, (QStringList{"stop", "open 起床号.mp3"}));
 }
@@ -818,7 +822,7 @@ void tst_System::password_hashed_unlocksForTheLatestText()
     f.window->hachk->trigger();
     // "k9" passes on the way to "k9x", but only the latest text counts.
     QTest::keyClicks(f.window->Text1, QStringLiteral("k9x"));
-    QTRY_VERIFY_WITH_TIMEOUT(!f.window->passwordCheck().isBusy(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.engine.passwordCheck().isBusy(), 20000);
     QVERIFY(!f.window->manualUnlocked());
     QVERIFY(f.window->Text1->isVisible());
     QTest::keyClick(f.window->Text1, Qt::Key_Backspace);
@@ -955,7 +959,9 @@ void tst_System::clockRuns_whileConfirmationIsOpen()
     FakeFileDialog fileDialog;
     MessageBoxConfirmation confirmation;
     MessageBoxNotice notice;
-    corvane::system window(clock, player, fileDialog, confirmation, notice);
+    DutyEngine engine(clock, player);
+    engine.start(QDir::currentPath());
+    corvane::system window(engine, fileDialog, confirmation, notice);
     window.show();
     window.setupfhtime->trigger();
     window.RichTextBox1[1]->setText(QStringLiteral("08:00:01"));

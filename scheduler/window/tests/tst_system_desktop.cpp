@@ -8,6 +8,7 @@
 #include "fakes.h"
 #include "fieldfile.h"
 #include "schedulefiles.h"
+#include "dutyengine.h"
 #include "system.h"
 #include "weekdaylist.h"
 
@@ -68,7 +69,8 @@ struct Desktop
             write(46, MondayNumber, QStringLiteral("/monday2.mp3"));
         }
         mondayBefore = mondayFiles();
-        window = std::make_unique<corvane::system>(clock, player, fileDialog, confirmation, notice);
+        engine.start(QDir::currentPath());
+        window = std::make_unique<corvane::system>(engine, fileDialog, confirmation, notice);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QVERIFY(activate(window.get()));
@@ -108,6 +110,7 @@ struct Desktop
     FakeConfirmation confirmation;
     FakeNotice notice;
     QList<QByteArray> mondayBefore;
+    DutyEngine engine{clock, player};
     std::unique_ptr<corvane::system> window;
 };
 
@@ -173,7 +176,7 @@ void tst_SystemDesktop::save_writesTheWeekdayInTheEditor()
 
     // What is in the editor is also what plays.
     d.clock.setNow(QDateTime(today, QTime(6, 0)));
-    d.window->Timer1.tickNow();
+    d.engine.tickNow();
     QCOMPARE(d.player.commands, (QStringList{"stop", "open 起床号.mp3"}));
 }
 
@@ -291,7 +294,7 @@ void tst_SystemDesktop::dutyLineAndClockWarning_wholeAndClearOfEveryControl_atBo
     QLabel *warning = d.window->Label32;
     d.field(1)->setText(QStringLiteral("23:59:59"));
     d.clock.setNow(QDateTime(Wednesday, QTime(8, 0, 1)));
-    d.window->Timer1.tickNow();
+    d.engine.tickNow();
     QCOMPARE(line->text(), QStringLiteral("下一个 23:59:59 起床号"));
     QTRY_VERIFY(warning->isVisible());
     for (const int outerHeight : {277, 503}) {

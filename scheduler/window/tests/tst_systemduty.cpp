@@ -11,6 +11,7 @@
 #include "fieldfile.h"
 #include "playjournal.h"
 #include "schedulefiles.h"
+#include "dutyengine.h"
 #include "system.h"
 
 #include <QAction>
@@ -40,7 +41,7 @@ class AnsweringPlayer final : public Player
 {
 public:
     void stop() override { commands << QStringLiteral("stop"); }
-    void open(const QString &name) override
+    void openAt(const QString &name, TimePoint) override
     {
         commands << QStringLiteral("open ") + name;
         if (!journal)
@@ -81,14 +82,15 @@ struct Fixture
     }
     void start()
     {
-        window = std::make_unique<corvane::system>(clock, player, fileDialog, confirmation, notice);
-        window->reportTo(journal);
+        engine.reportTo(journal);
+        engine.start(QDir::currentPath());
+        window = std::make_unique<corvane::system>(engine, fileDialog, confirmation, notice);
         window->show();
     }
     void tickAt(const QTime &time)
     {
         clock.setNow(QDateTime(clock.now().date(), time));
-        window->Timer1.tickNow();
+        engine.tickNow();
     }
     void unlock()
     {
@@ -112,6 +114,7 @@ struct Fixture
     FakeFileDialog fileDialog;
     FakeConfirmation confirmation;
     FakeNotice notice;
+    DutyEngine engine{clock, player};
     std::unique_ptr<corvane::system> window;
 };
 
@@ -306,7 +309,7 @@ void tst_SystemDuty::dutyLine_followsTheLiveTableNotTheEditor()
     f.window->RichTextBox1[2]->setText(QStringLiteral("00:00:05")); // an unsaved edit of Sunday
     QCOMPARE(f.window->Label31->text(), QStringLiteral("下一个 23:59:59 起床号"));
     f.clock.setNow(QDateTime(QDate(2026, 12, 14), QTime(0, 0, 1)));
-    f.window->Timer1.tickNow();
+    f.engine.tickNow();
     QCOMPARE(f.window->tableWeekday(), QStringLiteral("1")); // the editor keeps Sunday
     QCOMPARE(f.window->RichTextBox1[2]->text(), QStringLiteral("00:00:05"));
     // Sunday's 23:59:59 was caught up at 00:00:01 (no file for it here).

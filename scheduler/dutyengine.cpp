@@ -1,0 +1,237 @@
+#include "dutyengine.h"
+
+#include "clock.h"
+#include "clocktext.h"
+#include "matcher.h"
+#include "player.h"
+#include "playjournal.h"
+#include "schedulefiles.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace corvane {
+
+DutyEngine::DutyEngine(const Clock &clock, Player &player, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_player(player)
+    , m_startDelay(player.startDelay())
+    , m_schedule(clock, m_editor)
+    , m_runner(m_schedule.live(), player)
+    , m_commandTicker(clock)
+    , m_clockTicker(clock)
+{
+    m_commandTicker.setLeadMs(int(m_startDelay.count()));
+    connect(&m_commandTicker, &ClockTicker::tick, this, &DutyEngine::commandsDue);
+    connect(&m_clockTicker, &ClockTicker::tick, this, &DutyEngine::clockTicked);
+    // Each second's table is decided just before the second is matched: at
+    // midnight the new day's table plays 00:00:00.
+    m_runner.setBeforeEachSecond([this](const QString &second) { m_schedule.secondDue(second); });
+    m_runner.setSoundMoment([this](const QString &second) { return soundMomentOf(second); });
+    connect(&m_schedule, &LiveSchedule::editorReplaced, this, &DutyEngine::editorReplaced);
+    connect(&m_schedule, &LiveSchedule::liveWeekdayChanged, this, &DutyEngine::liveWeekdayChanged);
+    connect(&m_schedule, &LiveSchedule::liveWeekdayChanged, this, &DutyEngine::dutyStatusChanged);
+}
+
+DutyEngine::~DutyEngine()
+{
+    stop();
+}
+
+void DutyEngine::start(const QString &dataFolder)
+{
+    m_dataFolder = dataFolder;
+    const ScheduleFiles files(dataFolder);
+    files.createSetupDir();
+    m_schedule.start(files);
+    m_passwordCheck.setStored(files.readPassword());
+    m_commandTicker.start();
+    m_clockTicker.start();
+}
+
+void DutyEngine::stop()
+{
+    m_commandTicker.stop();
+    m_clockTicker.stop();
+}
+
+bool DutyEngine::isRunning() const
+{
+    return m_commandTicker.isActive() || m_clockTicker.isActive();
+}
+
+void DutyEngine::reportTo(PlayJournal &journal)
+{
+    m_journal = &journal;
+    m_runner.reportTo(journal, m_clock);
+    connect(&journal, &PlayJournal::playLogged, this, &DutyEngine::dutyStatusChanged);
+    emit dutyStatusChanged();
+}
+
+void DutyEngine::tickNow()
+{
+    tickCommands();
+    tickClock();
+}
+
+void DutyEngine::tickCommands()
+{
+    m_commandTicker.tickNow();
+}
+
+void DutyEngine::tickClock()
+{
+    m_clockTicker.tickNow();
+}
+
+void DutyEngine::commandsDue(const QString &clockText)
+{
+    const QDateTime now = m_clock.now();
+    const QDateTime due = momentOf(now, clockText);
+    const QDateTime lastDue = std::exchange(m_lastDue, due);
+    const QString skippedWhy = lastDue.isValid() && due.isValid() ? noteStep(now, lastDue, due) : QString();
+    // The calls jumped over on the day before the jump come from its table,
+    // which is live until the runner puts a new day's in place.
+    if (!skippedWhy.isEmpty())
+        noteSkipped(now, lastDue, due, skippedWhy);
+    const QString before = m_runner.lastMatched();
+    m_runner.clockChanged(clockText);
+    if (!skippedWhy.isEmpty() && due.date() != lastDue.date()) {
+        // Then those of the new day, from its start, in its table.
+        QDateTime dayStart = due;
+        dayStart.setTime(QTime(0, 0));
+        noteSkipped(now, dayStart.addSecs(-1), due, skippedWhy);
+    }
+    if (m_runner.lastMatched() == before)
+        return;
+    emit secondIssued(m_runner.lastMatched());
+    // After the second's commands went out: a view never delays a call.
+    emit dutyStatusChanged();
+}
+
+QString DutyEngine::noteStep(const QDateTime &now, const QDateTime &lastDue, const QDateTime &due)
+{
+    // One second on from the last is the clock as it should run.
+    const qint64 step = lastDue.secsTo(due) - 1;
+    if (std::abs(step) <= LoggedStepSeconds || !m_journal)
+        return {};
+    const QString from = lastDue.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString to = due.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    DutyEntry entry;
+    entry.when = now;
+    entry.role = dutyrole::clock();
+    entry.outcome = DutyOutcome::Stepped;
+    entry.detail = step > 0 ? QStringLiteral("forward %1 s, from %2 to %3 (set forward, or the program held up)")
+                                  .arg(step)
+                                  .arg(from, to)
+                            : QStringLiteral("back %1 s, from %2 to %3").arg(-step).arg(from, to);
+    m_journal->note(entry);
+    if (step <= CatchUpSeconds)
+        return {};
+    return QStringLiteral("its second passed unplayed: the clock jumped forward %1 s, from %2 to %3, more than the "
+                          "%4 s caught up")
+        .arg(step)
+        .arg(from, to)
+        .arg(CatchUpSeconds);
+}
+
+void DutyEngine::noteSkipped(const QDateTime &now, const QDateTime &from, const QDateTime &to, const QString &why)
+{
+    if (!m_journal)
+        return;
+    const ScheduleTable &table = m_schedule.live();
+    // Only the seconds of one day, the date the live table is for: a jump
+    // over whole days leaves those days' calls to the step's own line.
+    const QDate date = from.addSecs(1).date();
+    QList<int> seconds = firingSeconds(table);
+    std::sort(seconds.begin(), seconds.end());
+    for (const int second : std::as_const(seconds)) {
+        QDateTime at = from;
+        at.setDate(date);
+        at.setTime(QTime(0, 0).addSecs(second));
+        if (at <= from || at >= to)
+            continue;
+        const QString text = clockTextOfSecond(second);
+        for (const int field : firingFields(table, text)) {
+            DutyEntry entry;
+            entry.when = now;
+            entry.field = field;
+            entry.role = ScheduleTable::fieldRole(field);
+            entry.file = fileOfTimeField(table, field);
+            entry.outcome = DutyOutcome::Skipped;
+            entry.detail = text + QStringLiteral(": ") + why;
+            m_journal->note(entry);
+        }
+    }
+}
+
+void DutyEngine::clockTicked(const QString &clockText)
+{
+    if (clockText == m_clockText)
+        return;
+    m_clockText = clockText;
+    emit clockTextChanged(clockText);
+}
+
+QDateTime DutyEngine::momentOf(const QDateTime &now, const QString &clockText) const
+{
+    const int second = secondOfDay(clockText);
+    if (second < 0)
+        return {};
+    QDateTime moment = now; // in the clock's own time spec
+    moment.setDate(dateOfClockText(now, clockText));
+    moment.setTime(QTime::fromMSecsSinceStartOfDay(second * 1000));
+    return moment;
+}
+
+std::chrono::steady_clock::time_point DutyEngine::soundMomentOf(const QString &clockText) const
+{
+    // The second's start on the clock, carried over to the monotonic clock
+    // the player times by; a second already past sounds at once.
+    const QDateTime now = m_clock.now();
+    const QDateTime due = momentOf(now, clockText);
+    if (!due.isValid())
+        return {};
+    return m_clock.steadyNow() + std::chrono::milliseconds(now.msecsTo(due));
+}
+
+std::optional<NextCall> DutyEngine::nextCall() const
+{
+    const QString &after = m_runner.lastMatched();
+    return corvane::nextCall(m_schedule.live(), after.isEmpty() ? corvane::clockText(m_clock.now().time()) : after);
+}
+
+std::optional<DutyEntry> DutyEngine::lastPlay() const
+{
+    if (!m_journal)
+        return std::nullopt;
+    std::optional<DutyEntry> last = m_journal->lastPlay();
+    if (last)
+        last->when = last->when.addMSecs(m_startDelay.count());
+    return last;
+}
+
+void DutyEngine::playByHand(const QString &role, const QString &file)
+{
+    issue({PlayerCommand::stop(), PlayerCommand::open(file)}, m_player, [this, &role, &file](const PlayerCommand &) {
+        if (m_journal)
+            m_journal->opened(m_clock.now(), DutyEntry::NoField, role, file);
+    });
+}
+
+void DutyEngine::stopByHand()
+{
+    const QDateTime when = m_clock.now();
+    issue({PlayerCommand::stop()}, m_player);
+    if (m_journal)
+        m_journal->stopped(when);
+}
+
+void DutyEngine::quitByOperator()
+{
+    if (m_journal)
+        m_journal->quit(m_clock.now());
+}
+
+} // namespace corvane

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "clockticker.h"
+#include "dutyentry.h"
+#include "liveschedule.h"
+#include "nextcall.h"
+#include "passwordcheck.h"
+#include "schedulerunner.h"
+#include "scheduletable.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace corvane {
+
+class Clock;
+class PlayJournal;
+class Player;
+
+// The duty engine: the schedule as it runs, apart from any window. It owns
+// the clock's ticks, the live schedule (which weekday's table plays and why,
+// the switch at midnight), the runner that sends each second's commands to
+// the player, the plays by hand and 停号, and what all of them report to the
+// duty log. A view shows what it publishes (the clock text, the live weekday,
+// the next call, the last outcome) and edits the editor's table, whose edits
+// count from the next second on.
+//
+// Time is the clock's own. A player needs its start delay between an open
+// and the first sample: the commands of second S go out that long before S
+// (a ticker of its own aims there), and each open names S itself as the
+// moment to sound. The clock text changes when the clock's second begins, and
+// the duty log gets the clock's time at which each command went out.
+//
+// What never sounded leaves a trace too: when the clock moves by more than
+// a few seconds between two ticks (set forward or back, or the program held
+// up), the duty log gets a line of the step; when it jumped forward beyond
+// the minute the runner catches up, each call whose second it jumped over
+// gets a line "skipped", with why.
+class DutyEngine : public QObject
+{
+    Q_OBJECT
+public:
+    // A move of the clock between two ticks by more than this many seconds
+    // beyond the one expected is logged as a step.
+    static constexpr int LoggedStepSeconds = 5;
+    // A jump forward by more than this many seconds is not caught up: the
+    // calls of the seconds jumped over are logged as skipped.
+    static constexpr int CatchUpSeconds = 60;
+
+    // `clock` and `player` must outlive the engine.
+    DutyEngine(const Clock &clock, Player &player, QObject *parent = nullptr);
+    ~DutyEngine() override;
+
+    // The data folder is `dataFolder`: its setup folder is made when
+    // missing, today's table is loaded into the editor and plays, the
+    // password is read, and the ticks start (the first at once).
+    void start(const QString &dataFolder);
+    void stop();
+    bool isRunning() const;
+
+    // Every scheduled play, manual play and 停号 from now on is reported to
+    // `journal`, which must outlive the engine; the last outcome follows it.
+    void reportTo(PlayJournal &journal);
+
+    // One tick by hand, for tests over a virtual clock: the commands of the
+    // second due within the start delay, then the clock text of now.
+    void tickNow();
+    // Either tick alone, as each of the two tickers ticks.
+    void tickCommands();
+    void tickClock();
+
+    // The table the view shows and edits; the live schedule decides when it
+    // is the one that plays.
+    ScheduleTable &editor() { return m_editor; }
+    const ScheduleTable &editor() const { return m_editor; }
+    LiveSchedule &schedule() { return m_schedule; }
+    const LiveSchedule &schedule() const { return m_schedule; }
+    const QString &dataFolder() const { return m_dataFolder; }
+    // Unlocks manual mode for the password in the data folder's file.
+    PasswordCheck &passwordCheck() { return m_passwordCheck; }
+    const PasswordCheck &passwordCheck() const { return m_passwordCheck; }
+
+    // The clock's second as last ticked ("08:00:00"); empty before start.
+    const QString &clockText() const { return m_clockText; }
+    int liveWeekday() const { return m_schedule.liveWeekday(); }
+    LiveSchedule::Reason liveReason() const { return m_schedule.liveReason(); }
+    // What sounds next today in the live table, after the last second whose
+    // commands went out (before the first, after the clock's second).
+    std::optional<NextCall> nextCall() const;
+    // The last play written to the duty log, timed by when it was to sound:
+    // the start delay after its command went out (a call of 09:00:00 reads
+    // 09:00:00). None before a journal is given or a play written.
+    std::optional<DutyEntry> lastPlay() const;
+    // The player's start delay, by which the commands go out early.
+    std::chrono::milliseconds startDelay() const { return m_startDelay; }
+
+    // A play by hand: stop, then `file` as soon as the player can, reported
+    // with `role` ("手动 音乐一", "紧急集合号").
+    void playByHand(const QString &role, const QString &file);
+    // 停号: whatever plays stops, reported.
+    void stopByHand();
+    // The operator quit the program (退出): the calls end for the day, and
+    // the duty log says so.
+    void quitByOperator();
+
+    // The tickers, for tests that look at their timers.
+    const ClockTicker &clockTicker() const { return m_clockTicker; }
+    const ClockTicker &commandTicker() const { return m_commandTicker; }
+
+signals:
+    // The clock's second changed: what a clock label shows.
+    void clockTextChanged(const QString &clockText);
+    // The live weekday changed (a choice, or a new date).
+    void liveWeekdayChanged(int weekday);
+    // The editor's table was replaced as a whole (at start, a choice, a new
+    // date): the view shows it again.
+    void editorReplaced();
+    // The next call or the last outcome may read differently now: a second's
+    // commands went out, a play was written, the live table changed.
+    void dutyStatusChanged();
+    // The commands of second `clockText` have all gone out.
+    void secondIssued(const QString &clockText);
+
+private:
+    void commandsDue(const QString &clockText);
+    void clockTicked(const QString &clockText);
+    std::chrono::steady_clock::time_point soundMomentOf(const QString &clockText) const;
+    QDateTime momentOf(const QDateTime &now, const QString &clockText) const;
+    // Logs a step of the clock from the second due at the last tick to
+    // `due`; returns why the seconds between were not caught up, empty when
+    // they were (or none lay between).
+    QString noteStep(const QDateTime &now, const QDateTime &lastDue, const QDateTime &due);
+    // Logs as skipped the calls of the live table at the seconds after
+    // `from` and before `to` on the date of the second after `from`.
+    void noteSkipped(const QDateTime &now, const QDateTime &from, const QDateTime &to, const QString &why);
+
+    const Clock &m_clock;
+    Player &m_player;
+    PlayJournal *m_journal = nullptr;
+    std::chrono::milliseconds m_startDelay;
+    QString m_dataFolder;
+    ScheduleTable m_editor;
+    LiveSchedule m_schedule;
+    ScheduleRunner m_runner;
+    PasswordCheck m_passwordCheck;
+    // Ticks each second the start delay ahead, for its commands.
+    ClockTicker m_commandTicker;
+    // Ticks as each second begins, for its text.
+    ClockTicker m_clockTicker;
+    QString m_clockText;
+    // The second due at the last command tick.
+    QDateTime m_lastDue;
+};
+
+} // namespace corvane

@@ -1,11 +1,16 @@
 #include "mediacheck.h"
 
+#include "fileerror.h"
 #include "mediapath.h"
 #include "playlist.h"
 #include "scheduletable.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace corvane::ctl {
 
@@ -92,8 +97,17 @@ QString MediaCheck::problemWith(const QString &text, const QString &baseFolder, 
             return QStringLiteral("does not exist");
         return QStringLiteral("does not exist") + missingAdvice(text.trimmed(), found.location, found.drive);
     }
-    if (!QFileInfo(found.location).isFile())
+    // What is there decides by its type, read without opening it: a FIFO
+    // is no folder, and opening one would wait for a writer.
+    struct stat info = {};
+    if (::stat(QFile::encodeName(found.location).constData(), &info) != 0)
+        return QStringLiteral("cannot be looked at (%1): %2").arg(found.location, errorText(errno));
+    if (S_ISDIR(info.st_mode))
         return QStringLiteral("is a folder (%1), not a sound file").arg(found.location);
+    if (!S_ISREG(info.st_mode)) {
+        return QStringLiteral("is %1, not a regular file, so nothing plays: %2")
+            .arg(fileTypeText(info.st_mode), found.location);
+    }
     if (isPlaylistName(found.location)) {
         if (inPlaylist)
             return QStringLiteral("is a playlist, which is not played from inside a playlist");
@@ -108,10 +122,12 @@ QString MediaCheck::problemWith(const QString &text, const QString &baseFolder, 
 QStringList MediaCheck::checkPlaylist(const QString &path)
 {
     const QString name = QStringLiteral("playlist %1").arg(path);
-    const std::optional<QByteArray> bytes = readPlaylistBytes(path);
-    if (!bytes)
-        return {name + QStringLiteral(": cannot be read, so nothing of it plays")};
-    const QList<PlaylistLine> lines = playlistLines(*bytes);
+    const ReadResult file = readPlaylistBytes(path);
+    if (!file.ok()) {
+        const QString reason = file.reason.isEmpty() ? QStringLiteral("it is gone") : file.reason;
+        return {name + QStringLiteral(": cannot be read (%1), so nothing of it plays").arg(reason)};
+    }
+    const QList<PlaylistLine> lines = playlistLines(file.bytes);
     if (lines.isEmpty())
         return {name + QStringLiteral(": has no entries, so nothing plays")};
     const QString folder = QFileInfo(path).absolutePath();

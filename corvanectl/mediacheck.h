@@ -19,10 +19,13 @@ bool hasSoundfont(const QStringList &folders);
 // case), and says what to do about each one that will not sound:
 // - a missing file, and for a Windows drive path where it was looked for
 //   and where to copy it;
+// - a folder, a FIFO, a device or a socket in place of the file, named by
+//   its kind;
 // - a network path, with how to mount the share and link it as a drive;
 // - a MIDI file when no soundfont is installed (it would play silence);
 // - inside a playlist, each such entry with the playlist and line, an
-//   unreadable or empty playlist, and a playlist inside a playlist.
+//   unreadable (with why: too large, say) or empty playlist, and a
+//   playlist inside a playlist.
 // A URL cannot be checked from here and passes.
 class MediaCheck
 {

@@ -11,12 +11,17 @@
 #include "schedulefiles.h"
 #include "scheduletable.h"
 
+#include "blockguard.h"
+
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace corvane;
 using namespace corvane::ctltest;
+using corvane::testsupport::BlockGuard;
 
 namespace {
 
@@ -60,7 +65,9 @@ void TestMediaCheck::check_reportsWhatWillNotSound_data()
     // Monday's path fields; each gets a play time, 07:00:0N for field 45+N.
     QTest::addColumn<QMap<int, QString>>("paths");
     // Files to make, relative to the data folder; a name ending in .m3u
-    // followed by "=" gets the text after it as a GBK playlist with CR LF.
+    // followed by "=" gets the text after it as a GBK playlist with CR LF;
+    // "=<FIFO>" makes a FIFO, "=<LINK>target" a symbolic link and
+    // "=<SIZE>n" a playlist of n bytes.
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<bool>("soundfont");
     // The whole output; @DIR@ is the data folder.
@@ -88,6 +95,22 @@ void TestMediaCheck::check_reportsWhatWillNotSound_data()
     QTest::newRow("folder instead of a file")
         << QMap<int, QString>{{45, "D:\\音乐"}} << QStringList{"D/音乐/a.mp3"} << true
         << QStringList{music1 + "the file \"D:\\音乐\" (field 45) is a folder (@DIR@/D/音乐), not a sound file"};
+    QTest::newRow("FIFO named like a playlist")
+        << QMap<int, QString>{{45, "media\\fifo.m3u"}} << QStringList{"media/fifo.m3u=<FIFO>"} << true
+        << QStringList{music1 + "the file \"media\\fifo.m3u\" (field 45) is a FIFO (named pipe), not a regular "
+                                "file, so nothing plays: @DIR@/media/fifo.m3u"};
+    QTest::newRow("FIFO named like a sound file")
+        << QMap<int, QString>{{45, "fifo.mp3"}} << QStringList{"fifo.mp3=<FIFO>"} << true
+        << QStringList{music1 + "the file \"fifo.mp3\" (field 45) is a FIFO (named pipe), not a regular file, so "
+                                "nothing plays: @DIR@/fifo.mp3"};
+    QTest::newRow("playlist linked to an endless device")
+        << QMap<int, QString>{{45, "zero.m3u"}} << QStringList{"zero.m3u=<LINK>/dev/zero"} << true
+        << QStringList{music1 + "the file \"zero.m3u\" (field 45) is a character device, not a regular file, so "
+                                "nothing plays: @DIR@/zero.m3u"};
+    QTest::newRow("playlist over the size limit")
+        << QMap<int, QString>{{45, "big.m3u"}} << QStringList{"big.m3u=<SIZE>1048577"} << true
+        << QStringList{"playlist @DIR@/big.m3u: cannot be read (too large for a playlist: more than 1 MiB), so "
+                       "nothing of it plays"};
     QTest::newRow("network path: mount it, link it as a drive folder")
         << QMap<int, QString>{{45, "\\\\bugle-pc\\sounds\\新闻\\晚间.mp3"}} << QStringList{"N/x.mp3"} << true
         << QStringList{music1 + "the file \"\\\\bugle-pc\\sounds\\新闻\\晚间.mp3\" (field 45) is on the network share "
@@ -161,6 +184,20 @@ void TestMediaCheck::check_reportsWhatWillNotSound()
             continue;
         }
         QString text = file.mid(eq + 1);
+        const QString target = dir.filePath(file.left(eq));
+        if (text == QLatin1String("<FIFO>")) {
+            QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0644), 0);
+            continue;
+        }
+        if (text.startsWith(QLatin1String("<LINK>"))) {
+            QVERIFY(QFile::link(text.mid(6), target));
+            continue;
+        }
+        if (text.startsWith(QLatin1String("<SIZE>"))) {
+            QVERIFY(writeBytes(target, "a.mp3\n" + QByteArray(text.mid(6).toInt() - 6, '#')));
+            continue;
+        }
         text.replace(u'\n', QLatin1String("\r\n"));
         QByteArray bytes;
         if (text.startsWith(QLatin1String("<UTF-16>"))) {
@@ -181,7 +218,12 @@ void TestMediaCheck::check_reportsWhatWillNotSound()
 
     expected.replaceInStrings(QStringLiteral("@DIR@"), dir.path());
     expected.replaceInStrings(QStringLiteral("@SF@"), fontFolders.join(QStringLiteral(", ")));
-    const QStringList findings = ctl::checkSchedule(dir.path(), {2}, fontFolders);
+    QStringList findings;
+    {
+        // Looking at a FIFO or a device must not wait on it.
+        BlockGuard guard(20);
+        findings = ctl::checkSchedule(dir.path(), {2}, fontFolders);
+    }
     if (findings != expected) {
         qWarning("got:\n%s", qPrintable(findings.join(u'\n')));
         qWarning("expected:\n%s", qPrintable(expected.join(u'\n')));

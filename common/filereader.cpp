@@ -33,9 +33,11 @@ QString notRegular(mode_t mode)
     return QStringLiteral("not a regular file but %1").arg(fileTypeText(mode));
 }
 
-QString tooLarge(qint64 maxSize)
+ReadResult tooLarge(qint64 maxSize)
 {
-    return QStringLiteral("larger than %1 bytes").arg(maxSize);
+    ReadResult result = failed(QStringLiteral("larger than %1 bytes").arg(maxSize));
+    result.tooLarge = true;
+    return result;
 }
 
 // Closes the descriptor when the read is over, whichever way it ends.
@@ -80,7 +82,7 @@ ReadResult readSmallFile(const QString &path, qint64 maxSize)
     if (!S_ISREG(st.st_mode))
         return failed(notRegular(st.st_mode));
     if (st.st_size > maxSize)
-        return failed(tooLarge(maxSize));
+        return tooLarge(maxSize);
 
     int fd = -1;
     do {
@@ -113,7 +115,7 @@ ReadResult readSmallFile(const QString &path, qint64 maxSize)
             break;
         result.bytes.append(buffer, n);
         if (result.bytes.size() > maxSize)
-            return failed(tooLarge(maxSize));
+            return tooLarge(maxSize);
     }
     return result;
 }

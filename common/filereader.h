@@ -17,6 +17,7 @@ struct ReadResult
     Status status = Missing;
     QByteArray bytes;   // Read: the whole file
     QString reason;     // Failed: why, in plain words ("not a regular file but a FIFO (named pipe)")
+    bool tooLarge = false; // Failed: the file is larger than the reader takes
 
     bool ok() const { return status == Read; }
 };

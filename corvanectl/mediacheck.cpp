@@ -7,7 +7,11 @@
 #include "translation.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace corvane::ctl {
 
@@ -86,10 +90,12 @@ QString MediaCheck::problemWith(const QString &text, const QString &baseFolder, 
 QStringList MediaCheck::checkPlaylist(const QString &path)
 {
     const QString name = Tr::tr("playlist %1").arg(path);
-    const std::optional<QByteArray> bytes = readPlaylistBytes(path);
-    if (!bytes)
-        return {name + Tr::tr(": cannot be read, so nothing of it plays")};
-    const QList<PlaylistLine> lines = playlistLines(*bytes);
+    const ReadResult file = readPlaylistBytes(path);
+    if (!file.ok()) {
+        const QString reason = file.reason.isEmpty() ? Tr::tr("it is gone") : file.reason;
+        return {name + Tr::tr(": cannot be read (%1), so nothing of it plays").arg(reason)};
+    }
+    const QList<PlaylistLine> lines = playlistLines(file.bytes);
     if (lines.isEmpty())
         return {name + Tr::tr(": has no entries, so nothing plays")};
     const QString folder = QFileInfo(path).absolutePath();

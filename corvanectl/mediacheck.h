@@ -24,7 +24,8 @@ using corvane::soundfontFolders;
 // - a network path, with how to mount the share and link it as a drive;
 // - a MIDI file when no soundfont is installed (it would play silence);
 // - inside a playlist, each such entry with the playlist and line, an
-//   unreadable or empty playlist, and a playlist inside a playlist.
+//   unreadable (with why: too large, say) or empty playlist, and a
+//   playlist inside a playlist.
 // A URL cannot be checked from here and passes.
 class MediaCheck
 {

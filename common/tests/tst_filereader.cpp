@@ -143,6 +143,7 @@ void tst_FileReader::readSmallFile_byKind()
     }
     QCOMPARE(int(result.status), status);
     QCOMPARE(result.reason, reason);
+    QCOMPARE(result.tooLarge, kind == QLatin1String("large"));
     QCOMPARE(result.bytes, status == ReadResult::Read ? content : QByteArray());
 }
 

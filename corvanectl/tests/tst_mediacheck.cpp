@@ -11,6 +11,8 @@
 #include "schedulefiles.h"
 #include "scheduletable.h"
 
+#include "blockguard.h"
+
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,6 +21,7 @@
 
 using namespace corvane;
 using namespace corvane::ctltest;
+using corvane::testsupport::BlockGuard;
 
 namespace {
 
@@ -63,7 +66,8 @@ void TestMediaCheck::check_reportsWhatWillNotSound_data()
     QTest::addColumn<QMap<int, QString>>("paths");
     // Files to make, relative to the data folder; a name followed by "="
     // gets the text after it in GBK with CR LF (a playlist, or text in
-    // place of a sound), or is a FIFO for "=<FIFO>".
+    // place of a sound); "=<FIFO>" makes a FIFO, "=<LINK>target" a
+    // symbolic link and "=<SIZE>n" a playlist of n bytes.
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<bool>("soundfont");
     // The whole output; @DIR@ is the data folder.
@@ -101,6 +105,22 @@ void TestMediaCheck::check_reportsWhatWillNotSound_data()
                                 "text, not like a sound",
                        "星期一 (2) field 36 音乐二 时间 at 07:00:01: the file \"空.wav\" (field 46) cannot be played "
                        "(@DIR@/空.wav): it is empty"};
+    QTest::newRow("FIFO named like a playlist")
+        << QMap<int, QString>{{45, "media\\fifo.m3u"}} << QStringList{"media/fifo.m3u=<FIFO>"} << true
+        << QStringList{music1 + "the file \"media\\fifo.m3u\" (field 45) is a FIFO (named pipe) "
+                                "(@DIR@/media/fifo.m3u), not a sound file"};
+    QTest::newRow("FIFO named like a sound file")
+        << QMap<int, QString>{{45, "fifo.mp3"}} << QStringList{"fifo.mp3=<FIFO>"} << true
+        << QStringList{music1 + "the file \"fifo.mp3\" (field 45) is a FIFO (named pipe) "
+                                "(@DIR@/fifo.mp3), not a sound file"};
+    QTest::newRow("playlist linked to an endless device")
+        << QMap<int, QString>{{45, "zero.m3u"}} << QStringList{"zero.m3u=<LINK>/dev/zero"} << true
+        << QStringList{music1 + "the file \"zero.m3u\" (field 45) is a character device "
+                                "(@DIR@/zero.m3u), not a sound file"};
+    QTest::newRow("playlist over the size limit")
+        << QMap<int, QString>{{45, "big.m3u"}} << QStringList{"big.m3u=<SIZE>1048577"} << true
+        << QStringList{"playlist @DIR@/big.m3u: cannot be read (too large for a playlist: more than 1 MiB), so "
+                       "nothing of it plays"};
     QTest::newRow("network path: mount it, link it as a drive folder")
         << QMap<int, QString>{{45, "\\\\bugle-pc\\sounds\\新闻\\晚间.mp3"}} << QStringList{"N/x.mp3"} << true
         << QStringList{music1 + "the file \"\\\\bugle-pc\\sounds\\新闻\\晚间.mp3\" (field 45) is on the network share "
@@ -173,12 +193,21 @@ void TestMediaCheck::check_reportsWhatWillNotSound()
             QVERIFY(writeBytes(dir.filePath(file), "ID3"));
             continue;
         }
-        if (file.mid(eq + 1) == QLatin1String("<FIFO>")) {
-            QVERIFY(QDir().mkpath(QFileInfo(dir.filePath(file.left(eq))).absolutePath()));
-            QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(file.left(eq))).constData(), 0600), 0);
+        QString text = file.mid(eq + 1);
+        const QString target = dir.filePath(file.left(eq));
+        if (text == QLatin1String("<FIFO>")) {
+            QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0644), 0);
             continue;
         }
-        QString text = file.mid(eq + 1);
+        if (text.startsWith(QLatin1String("<LINK>"))) {
+            QVERIFY(QFile::link(text.mid(6), target));
+            continue;
+        }
+        if (text.startsWith(QLatin1String("<SIZE>"))) {
+            QVERIFY(writeBytes(target, "a.mp3\n" + QByteArray(text.mid(6).toInt() - 6, '#')));
+            continue;
+        }
         text.replace(u'\n', QLatin1String("\r\n"));
         QByteArray bytes;
         if (text.startsWith(QLatin1String("<UTF-16>"))) {
@@ -199,7 +228,12 @@ void TestMediaCheck::check_reportsWhatWillNotSound()
 
     expected.replaceInStrings(QStringLiteral("@DIR@"), dir.path());
     expected.replaceInStrings(QStringLiteral("@SF@"), fontFolders.join(QStringLiteral(", ")));
-    const QStringList findings = ctl::checkSchedule(dir.path(), {2}, fontFolders);
+    QStringList findings;
+    {
+        // Looking at a FIFO or a device must not wait on it.
+        BlockGuard guard(20);
+        findings = ctl::checkSchedule(dir.path(), {2}, fontFolders);
+    }
     if (findings != expected) {
         qWarning("got:\n%s", qPrintable(findings.join(u'\n')));
         qWarning("expected:\n%s", qPrintable(expected.join(u'\n')));

@@ -1,5 +1,6 @@
 #include "entrysource.h"
 
+#include "fileerror.h"
 #include "mediapath.h"
 #include "playlist.h"
 
@@ -54,8 +55,10 @@ EntrySource lookUpEntry(const QString &entry)
         source.missing = true;
         return source;
     }
+    // Only a regular file is handed on: the media framework would open a
+    // FIFO and wait for a writer for ever, or read a device without end.
     if (!S_ISREG(info.st_mode)) {
-        source.problem = QStringLiteral("not a file");
+        source.problem = QStringLiteral("not a regular file but %1").arg(fileTypeText(info.st_mode));
         return source;
     }
     if (isPlaylistName(entry)) {

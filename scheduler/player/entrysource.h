@@ -48,7 +48,8 @@ struct EntrySource
 // handed to a backend. It runs on the entry's own playback thread, never on
 // the clock's, so it may touch the file system and take its time.
 //
-// A missing file, a folder, a network path (never opened: it would hang on
+// A missing file, anything but a regular file (a folder, a FIFO, a device:
+// the reason names its kind), a network path (never opened: it would hang on
 // an unreachable server) and a playlist named inside a playlist (a
 // playlist's entries are files) give a problem and no source.
 EntrySource lookUpEntry(const QString &entry);

@@ -4,7 +4,9 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include <gst/gst.h>
 
@@ -156,6 +158,12 @@ void deleteSinkInput(gpointer data)
 
 thread_local std::shared_ptr<const SoundStart> t_soundStart;
 
+// The streams held back by the StreamsHeldBack alive on this thread, if any.
+thread_local std::shared_ptr<StreamsHeldBack::State> t_streamsHeldBack;
+
+// The longest a decoded stream is held back: setSource takes milliseconds.
+constexpr std::chrono::seconds LongestHoldBack{1};
+
 // Where a pipeline keeps the moment of the thread that made it. Qt makes
 // its pipeline on the thread that plays the entry, but the sink inside it
 // may be made later on one of GStreamer's own threads (as a decoder's
@@ -254,8 +262,46 @@ GstPadProbeReturn onSinkInput(GstPad *pad, GstPadProbeInfo *info, gpointer data)
     }
 }
 
+} // namespace
+
+struct StreamsHeldBack::State
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool held = true;
+    std::thread::id owner = std::this_thread::get_id();
+};
+
+namespace {
+
+void deleteHeldBack(gpointer data, GClosure *)
+{
+    delete static_cast<std::shared_ptr<StreamsHeldBack::State> *>(data);
+}
+
+// A decoder bin announces a stream ("pad-added"), on its streaming thread;
+// this runs before the handler Qt connects later, which adds the output.
+void holdStreamBack(GstElement *, GstPad *, gpointer data)
+{
+    StreamsHeldBack::State &state = **static_cast<std::shared_ptr<StreamsHeldBack::State> *>(data);
+    // Announced on the thread that holds it back: nothing to wait for.
+    if (std::this_thread::get_id() == state.owner)
+        return;
+    std::unique_lock lock(state.mutex);
+    state.released.wait_for(lock, LongestHoldBack, [&state] { return !state.held; });
+}
+
 void onElementNew(GObject *, GstClockTime, GstElement *element)
 {
+    if (t_streamsHeldBack) {
+        const gchar *type = G_OBJECT_TYPE_NAME(element);
+        if (g_strcmp0(type, "GstURIDecodeBin") == 0 || g_strcmp0(type, "GstDecodeBin") == 0) {
+            g_signal_connect_data(element, "pad-added", G_CALLBACK(holdStreamBack),
+                                  new std::shared_ptr<StreamsHeldBack::State>(t_streamsHeldBack), deleteHeldBack,
+                                  GConnectFlags(0));
+            return;
+        }
+    }
     if (GST_IS_PIPELINE(element)) {
         if (t_soundStart)
             g_object_set_data_full(G_OBJECT(element), SoundStartKey,
@@ -335,6 +381,22 @@ bool holdAudioSinkMainLoop()
     // leaves its connection dead, and the loop stays.
     g_holder = sink;
     return true;
+}
+
+StreamsHeldBack::StreamsHeldBack()
+    : m_state(std::make_shared<State>())
+{
+    t_streamsHeldBack = m_state;
+}
+
+StreamsHeldBack::~StreamsHeldBack()
+{
+    t_streamsHeldBack.reset();
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->held = false;
+    }
+    m_state->released.notify_all();
 }
 
 void startPipelinesMadeOnThisThreadAt(std::shared_ptr<const SoundStart> start)

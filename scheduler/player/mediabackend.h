@@ -84,6 +84,36 @@ inline constexpr std::chrono::milliseconds StartLeadIn{30};
 // Needs setAudioSinkBuffer's hook.
 void startPipelinesMadeOnThisThreadAt(std::shared_ptr<const SoundStart> start);
 
+// Qt 6.4's player connects a decoded stream to its audio output on the
+// pipeline's streaming thread, as the decoder announces the stream, while
+// setSource, on the calling thread, sends a flushing seek through the
+// pipeline's outputs just after it sets the pipeline going. When the output
+// is added between the two, each thread waits for a lock the other holds
+// (the seek for the parser's stream lock, the streaming thread for the
+// output's state lock): setSource never returns, the entry's thread is
+// lost and its call stays silent. A thread descheduled at that moment on a
+// busy machine meets it (once in about 230 opens).
+//
+// While a StreamsHeldBack lives on a thread, every decoder bin made on that
+// thread (Qt makes its decoder inside setSource) holds the streams it
+// announces back on their streaming thread until the StreamsHeldBack ends,
+// or at most a second. Made around setSource, the seek finds no output to
+// meet, and the stream is connected right after. Needs setAudioSinkBuffer's
+// hook.
+class StreamsHeldBack
+{
+public:
+    StreamsHeldBack();
+    ~StreamsHeldBack();
+    StreamsHeldBack(const StreamsHeldBack &) = delete;
+    StreamsHeldBack &operator=(const StreamsHeldBack &) = delete;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
 // How many audio sinks have been given that buffer so far in this process.
 int audioSinksTuned();
 

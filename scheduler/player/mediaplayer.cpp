@@ -6,7 +6,9 @@
 #include "playlist.h"
 #include "qtplayback.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QMutex>
 
 #include <algorithm>
 #include <utility>
@@ -17,44 +19,90 @@ namespace corvane {
 // developer asks, e.g. QT_LOGGING_RULES="corvane.player*=true".
 Q_LOGGING_CATEGORY(lcPlayer, "corvane.player", QtCriticalMsg)
 
-// Resolves names and reads playlists on the player's own thread for that.
-class NameResolver final : public QObject
+namespace {
+
+// What a name stands for: one file or URL, or a playlist's entries. With
+// none, `problem` says why and `missing` tells that the name's file is not
+// there.
+struct Resolution
 {
-    Q_OBJECT
-public:
-    // The entries `name` stands for, with `dataFolder` the folder relative
-    // names and drive paths count from: one file or URL, or a playlist's
-    // entries. `problem` is set when there are none; `missing` then tells
-    // that the name's file is not there.
-    void resolve(quint64 token, int purpose, const QString &name, const QString &dataFolder)
-    {
-        QStringList entries;
-        QString problem;
-        bool missing = false;
-        const MediaLocation location = resolveMediaPath(name, dataFolder);
-        if (location.isLocal() && isPlaylistName(location.location)) {
-            bool ok = false;
-            if (!location.exists) {
-                problem = QStringLiteral("no such file");
-                missing = true;
-            } else {
-                entries = readPlaylist(location.location, &ok, dataFolder);
-                if (!ok)
-                    problem = QStringLiteral("unreadable playlist");
-                else if (entries.isEmpty())
-                    problem = QStringLiteral("empty playlist");
-            }
-        } else {
-            // A single file, URL or network path: whether it plays is found
-            // out on the entry's own thread.
-            entries = {location.location};
+    QString name;
+    QStringList entries;
+    QString problem;
+    bool missing = false;
+};
+
+// Resolves `name`, with `dataFolder` the folder relative names and drive
+// paths count from, and reads it when it is a playlist. Runs on a thread of
+// its own; a playlist is read as field files are (readPlaylistBytes), so a
+// FIFO or a device named like one fails here at once.
+Resolution resolveName(const QString &name, const QString &dataFolder)
+{
+    Resolution result;
+    const MediaLocation location = resolveMediaPath(name, dataFolder);
+    result.name = location.location;
+    if (location.isLocal() && isPlaylistName(location.location)) {
+        const PlaylistContents playlist = readPlaylist(location.location, dataFolder);
+        switch (playlist.status) {
+        case ReadResult::Missing:
+            result.problem = QStringLiteral("no such file");
+            result.missing = true;
+            break;
+        case ReadResult::Failed:
+            result.problem = playlist.reason;
+            break;
+        case ReadResult::Read:
+            result.entries = playlist.entries;
+            if (result.entries.isEmpty())
+                result.problem = QStringLiteral("empty playlist");
+            break;
         }
-        emit done(token, purpose, location.location, entries, problem, missing);
+    } else {
+        // A single file, URL or network path: whether it plays is found
+        // out on the entry's own thread.
+        result.entries = {location.location};
+    }
+    return result;
+}
+
+} // namespace
+
+// Where the threads that resolve names hand their results in. A thread
+// that is slow (a folder on a share that stopped answering) may outlive the
+// player: once the player has closed the mailbox, what comes in is dropped.
+class ResolutionMailbox
+{
+public:
+    explicit ResolutionMailbox(MediaPlayer *player)
+        : m_player(player)
+    {
     }
 
-signals:
-    void done(quint64 token, int purpose, const QString &name, const QStringList &entries,
-              const QString &problem, bool missing);
+    // Any thread: hands the result to the player, on the player's thread.
+    void post(quint64 token, int purpose, const Resolution &resolution)
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (m_player == nullptr)
+            return;
+        QMetaObject::invokeMethod(
+            m_player,
+            [player = m_player, token, purpose, resolution] {
+                player->resolved(token, MediaPlayer::Purpose(purpose), resolution.name, resolution.entries,
+                                 resolution.problem, resolution.missing);
+            },
+            Qt::QueuedConnection);
+    }
+
+    // The player's thread, as the player closes.
+    void close()
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_player = nullptr;
+    }
+
+private:
+    QMutex m_mutex;
+    MediaPlayer *m_player;
 };
 
 namespace {
@@ -63,6 +111,11 @@ constexpr std::chrono::milliseconds DefaultStandbyLifetime{3000};
 
 // How long a URL may stay silent before the entry is given up.
 constexpr std::chrono::milliseconds RemoteSoundTimeout{5000};
+
+// How long the player, as it closes, waits for threads still resolving a
+// name. Resolving takes milliseconds; a thread that takes longer is stuck
+// on the file system and is left behind.
+constexpr std::chrono::milliseconds ResolverShutdownWait{1000};
 
 } // namespace
 
@@ -74,23 +127,13 @@ MediaPlayer::MediaPlayer(QObject *parent)
 MediaPlayer::MediaPlayer(std::unique_ptr<PlaybackPlatform> platform, QObject *parent)
     : QObject(parent)
     , m_platform(std::move(platform))
-    , m_resolver(new NameResolver)
+    , m_mailbox(std::make_shared<ResolutionMailbox>(this))
 {
     connect(m_platform.get(), &PlaybackPlatform::outputsChanged, this, &MediaPlayer::outputsChanged);
 
     m_standbyExpiry.setSingleShot(true);
     m_standbyExpiry.setInterval(DefaultStandbyLifetime);
     connect(&m_standbyExpiry, &QTimer::timeout, this, [this] { dropStandby("it was not opened in time"); });
-
-    m_readerThread.setObjectName(QStringLiteral("corvane-names"));
-    m_resolver->moveToThread(&m_readerThread);
-    connect(&m_readerThread, &QThread::finished, m_resolver, &QObject::deleteLater);
-    connect(m_resolver, &NameResolver::done, this,
-            [this](quint64 token, int purpose, const QString &name, const QStringList &entries,
-                   const QString &problem, bool missing) {
-                resolved(token, Purpose(purpose), name, entries, problem, missing);
-            });
-    m_readerThread.start();
 }
 
 MediaPlayer::~MediaPlayer()
@@ -99,8 +142,14 @@ MediaPlayer::~MediaPlayer()
     m_pending.clear();
     dropStandby("the player closes");
     retireCurrent();
-    m_readerThread.quit();
-    m_readerThread.wait();
+    m_mailbox->close();
+    // A resolving thread holds no part of the player; one stuck on the file
+    // system is left to end by itself, or with the process.
+    const QDeadlineTimer deadline(ResolverShutdownWait);
+    for (const QPointer<QThread> &thread : std::as_const(m_resolvers)) {
+        if (thread && !thread->wait(deadline))
+            qCWarning(lcPlayer) << "a thread resolving a name did not end; it is left behind";
+    }
 }
 
 float MediaPlayer::outputVolume()
@@ -176,14 +225,19 @@ void MediaPlayer::prepare(const QString &name)
 void MediaPlayer::resolve(const QString &name, Purpose purpose)
 {
     const quint64 token = purpose == Purpose::Open ? m_generation : ++m_prepareToken;
-    // The current directory is the data folder; a relative name and a drive
-    // path count from it as it is now.
-    QMetaObject::invokeMethod(
-        m_resolver,
-        [resolver = m_resolver, token, purpose, name, folder = QDir::currentPath()] {
-            resolver->resolve(token, int(purpose), name, folder);
-        },
-        Qt::QueuedConnection);
+    // Each name is resolved on a thread of its own, so that one that hangs
+    // in the file system (a share that stopped answering) holds up neither
+    // a later call nor the player's end. The current directory is the data
+    // folder; a relative name and a drive path count from it as it is now.
+    QThread *thread = QThread::create(
+        [mailbox = m_mailbox, token, purpose, name, folder = QDir::currentPath()] {
+            mailbox->post(token, int(purpose), resolveName(name, folder));
+        });
+    m_resolvers.removeAll(nullptr);
+    m_resolvers << thread;
+    thread->setObjectName(QStringLiteral("corvane-names"));
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
 }
 
 void MediaPlayer::resolved(quint64 token, Purpose purpose, const QString &name, const QStringList &entries,

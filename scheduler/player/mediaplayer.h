@@ -3,7 +3,9 @@
 #include "player.h"
 
 #include <QLoggingCategory>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
@@ -15,7 +17,7 @@ namespace corvane {
 
 class PlaybackBackend;
 class PlaybackPlatform;
-class NameResolver;
+class ResolutionMailbox;
 
 // Failures and what plays; off unless enabled, e.g. with
 // QT_LOGGING_RULES="corvane.player*=true".
@@ -39,9 +41,15 @@ Q_DECLARE_LOGGING_CATEGORY(lcPlayer)
 // Every entry is played by a fresh backend object with an output of its
 // own, on a thread of its own (see QtPlaybackBackend); the calls here only
 // hand work on and return at once, and results come back as signals. No
-// call touches a file or the media framework on the caller's thread: names
-// are resolved and playlists read on a thread of the player's, and each
-// entry's file is looked at (and repaired) on the entry's own thread.
+// call touches a file or the media framework on the caller's thread: each
+// name is resolved (and its playlist read) on a thread of its own, and each
+// entry's file is looked at (and repaired) on the entry's own thread. A
+// thread that hangs in the file system holds up neither a later call nor
+// the player's end: the destructor waits for such threads a bounded time
+// and leaves them behind. Playlists are read as field files are: a FIFO, a
+// device or a socket named as a playlist or a media file, or a playlist of
+// more than 1 MiB, fails at once with its reason ("not a regular file but
+// a FIFO (named pipe)").
 //
 // prepare() loads the named file paused into one standby backend, so that an
 // open of the same file only has to start it. The standby is used only when
@@ -127,6 +135,8 @@ signals:
     void finished();
 
 private:
+    friend class ResolutionMailbox;
+
     enum class Purpose {
         Open,
         Prepare,
@@ -175,10 +185,11 @@ private:
     // Counts changes of the outputs (a restarted sound server among them).
     quint64 m_outputsEpoch = 0;
 
-    // Names are resolved and playlists read on a thread of their own: a
-    // file on a slow disk or a share must not hold up the caller.
-    QThread m_readerThread;
-    NameResolver *m_resolver = nullptr;
+    // Names are resolved and playlists read on threads of their own, one a
+    // name: a file on a slow disk or a share must hold up neither the caller
+    // nor a later call. The threads hand their results in here.
+    std::shared_ptr<ResolutionMailbox> m_mailbox;
+    QList<QPointer<QThread>> m_resolvers;
 };
 
 } // namespace corvane

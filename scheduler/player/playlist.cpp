@@ -3,7 +3,6 @@
 #include "gbk.h"
 #include "mediapath.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -65,22 +64,23 @@ QStringList parsePlaylist(QByteArrayView bytes, const QString &folder, const QSt
     return entries;
 }
 
-std::optional<QByteArray> readPlaylistBytes(const QString &path)
+ReadResult readPlaylistBytes(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.read(4 * 1024 * 1024);
+    ReadResult result = readSmallFile(path, MaxPlaylistSize);
+    if (result.tooLarge)
+        result.reason = QStringLiteral("too large for a playlist: more than %1 MiB").arg(MaxPlaylistSize / (1024 * 1024));
+    return result;
 }
 
-QStringList readPlaylist(const QString &path, bool *ok, const QString &dataFolder)
+PlaylistContents readPlaylist(const QString &path, const QString &dataFolder)
 {
-    const std::optional<QByteArray> bytes = readPlaylistBytes(path);
-    if (ok)
-        *ok = bytes.has_value();
-    if (!bytes)
-        return {};
-    return parsePlaylist(*bytes, QFileInfo(path).absolutePath(), dataFolder);
+    const ReadResult file = readPlaylistBytes(path);
+    PlaylistContents contents;
+    contents.status = file.status;
+    contents.reason = file.reason;
+    if (file.ok())
+        contents.entries = parsePlaylist(file.bytes, QFileInfo(path).absolutePath(), dataFolder);
+    return contents;
 }
 
 bool isRemoteEntry(const QString &entry)

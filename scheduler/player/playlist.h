@@ -1,13 +1,13 @@
 #pragma once
 
+#include "filereader.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDir>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 namespace corvane {
 
@@ -48,16 +48,35 @@ QList<PlaylistLine> playlistLines(QByteArrayView bytes);
 QStringList parsePlaylist(QByteArrayView bytes, const QString &folder,
                           const QString &dataFolder = QDir::currentPath());
 
-// The bytes of the playlist at `path`; nullopt when it cannot be read. A
-// playlist is a short text: more than 4 MiB are not read.
-std::optional<QByteArray> readPlaylistBytes(const QString &path);
+// A playlist is a short text: a larger file is refused unread. A link to
+// an endless file (/dev/zero) or a huge file named like a playlist must not
+// fill memory, nor the duty log with its "entries".
+inline constexpr qint64 MaxPlaylistSize = 1024 * 1024;
 
-// Reads and parses the playlist at `path`. *ok, when given, is false when the
-// file cannot be read (an empty list then means that, not an empty file).
-// `dataFolder` is where drive folders are: by default the current directory,
-// where the programs run in their data folder.
-QStringList readPlaylist(const QString &path, bool *ok = nullptr,
-                         const QString &dataFolder = QDir::currentPath());
+// The bytes of the playlist at `path`, read as field files are read
+// (readSmallFile): the file's type decides first, so a FIFO, a device, a
+// socket or a folder named like a playlist fails at once with its kind as
+// the reason ("not a regular file but a FIFO (named pipe)"), nothing blocks
+// on an open or a read, and a file larger than MaxPlaylistSize fails as
+// "too large".
+ReadResult readPlaylistBytes(const QString &path);
+
+// What reading a playlist gave: its entries, or that it is missing, or why
+// it could not be read. Read with no entries is an empty playlist.
+struct PlaylistContents
+{
+    ReadResult::Status status = ReadResult::Missing;
+    QStringList entries;
+    // Failed: why, as readPlaylistBytes says it.
+    QString reason;
+
+    bool ok() const { return status == ReadResult::Read; }
+};
+
+// Reads (readPlaylistBytes) and parses the playlist at `path`. `dataFolder`
+// is where drive folders are: by default the current directory, where the
+// programs run in their data folder.
+PlaylistContents readPlaylist(const QString &path, const QString &dataFolder = QDir::currentPath());
 
 // True when an entry of parsePlaylist is a URL to hand on as it is, not a
 // local path.

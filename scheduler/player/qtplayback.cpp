@@ -130,7 +130,12 @@ void PlaybackWorker::setUpPlayer(const QUrl &url)
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &PlaybackWorker::onStatus);
     connect(m_player, &QMediaPlayer::errorOccurred, this, &PlaybackWorker::onError);
     connect(m_player, &QMediaPlayer::positionChanged, this, &PlaybackWorker::onPosition);
-    m_player->setSource(url);
+    {
+        // setSource's seek and the stream's output must not meet (see
+        // StreamsHeldBack).
+        const StreamsHeldBack heldBack;
+        m_player->setSource(url);
+    }
     // Started meanwhile when a copy had to be made first.
     if (m_asked)
         m_player->play();

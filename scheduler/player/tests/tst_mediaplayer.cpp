@@ -3,6 +3,7 @@
 // level; open replaces, stop silences, a replay after the end is heard, and
 // failures leave silence without stopping the next open.
 #include "audiocapture.h"
+#include "blockguard.h"
 #include "mediabackend.h"
 #include "mediafixtures.h"
 #include "mediaplayer.h"
@@ -15,14 +16,23 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
+
+#include <gst/gst.h>
+#include <pthread.h>
+#include <sys/stat.h>
 
 using namespace corvane;
 using namespace corvane::testsupport;
@@ -39,6 +49,74 @@ bool writeText(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Puts the two threads of an entry's pipeline at the worst moment for each
+// other, as a busy machine may: the thread that plays the entry pauses just
+// after setSource has set the pipeline going (its seek comes next), and a
+// streaming thread pauses just after it has linked the audio output into
+// the pipeline (it starts the output next). Off until armed.
+std::atomic<bool> g_worstMomentArmed{false};
+
+struct WorstMomentTracer
+{
+    GstTracer parent;
+};
+
+struct WorstMomentTracerClass
+{
+    GstTracerClass parent;
+};
+
+bool onPlaybackThread()
+{
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return qstrncmp(name, "corvane-playbac", 15) == 0;
+}
+
+void afterStateChange(GObject *, GstClockTime, GstElement *element, GstStateChange transition,
+                      GstStateChangeReturn)
+{
+    if (g_worstMomentArmed && g_strcmp0(G_OBJECT_TYPE_NAME(element), "GstURIDecodeBin") == 0
+        && transition == GST_STATE_CHANGE_READY_TO_PAUSED && onPlaybackThread())
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+void afterLink(GObject *, GstClockTime, GstPad *source, GstPad *, GstPadLinkReturn result)
+{
+    if (!g_worstMomentArmed || result != GST_PAD_LINK_OK || onPlaybackThread())
+        return;
+    // Qt links its stream selector to the audio output, then starts the
+    // output.
+    GstElement *parent = gst_pad_get_parent_element(source);
+    const bool selector = parent != nullptr && g_strcmp0(G_OBJECT_TYPE_NAME(parent), "GstInputSelector") == 0;
+    if (parent != nullptr)
+        gst_object_unref(parent);
+    if (selector)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+}
+
+void worstMomentTracerInit(GTypeInstance *instance, gpointer)
+{
+    auto *tracer = reinterpret_cast<GstTracer *>(instance);
+    gst_tracing_register_hook(tracer, "element-change-state-post", G_CALLBACK(afterStateChange));
+    gst_tracing_register_hook(tracer, "pad-link-post", G_CALLBACK(afterLink));
+}
+
+void installWorstMomentTracer()
+{
+    static const bool installed = [] {
+        gst_init(nullptr, nullptr);
+        const GType type = g_type_register_static_simple(GST_TYPE_TRACER, "CorvaneTestWorstMoment",
+                                                         sizeof(WorstMomentTracerClass), nullptr,
+                                                         sizeof(WorstMomentTracer), worstMomentTracerInit,
+                                                         GTypeFlags(0));
+        // The hook list keeps it for the rest of the process.
+        gst_object_unref(g_object_new(type, nullptr));
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 
@@ -69,6 +147,7 @@ private slots:
     void open_standInCallByBareName_sounds();
     void open_failure_leavesSilenceAndNextOpenPlays_data();
     void open_failure_leavesSilenceAndNextOpenPlays();
+    void open_streamConnectedWhileSourceIsSet_sounds();
     void noSoundServer_playsSilentlyAndKeepsTicking();
     void open_firstTenMillisecondsReachTheOutput_data();
     void open_firstTenMillisecondsReachTheOutput();
@@ -94,6 +173,8 @@ private:
     QString m_startDir;
     std::unique_ptr<AudioCapture> m_capture;
     std::unique_ptr<MediaPlayer> m_player;
+    // Ends the test process when the player hangs, its destructor included.
+    std::optional<BlockGuard> m_hangGuard;
 };
 
 qsizetype TestMediaPlayer::hear(double frequency, qsizetype from, double minDb, int timeoutMs)
@@ -140,6 +221,12 @@ void TestMediaPlayer::initTestCase()
     QVERIFY(writeText(path("allmissing.m3u"), "#EXTM3U\ngone1.mp3\n/nowhere/gone2.wav\n"));
     QVERIFY(writeText(path("empty.m3u"), "#EXTM3U\n"));
     QVERIFY(QDir(m_dir.path()).mkpath("folder.mp3"));
+    QVERIFY(QDir(m_dir.path()).mkpath("media"));
+    for (const char *name : {"media/fifo.m3u", "media/fifo.mp3"})
+        QCOMPARE(::mkfifo(QFile::encodeName(path(name)).constData(), 0644), 0);
+    QVERIFY(QFile::link("/dev/zero", path("zero.m3u")));
+    QVERIFY(QFile::link("/dev/zero", path("zero.mp3")));
+    QVERIFY(writeText(path("huge.m3u"), "tone660.wav\n" + QByteArray(1024 * 1024, '#')));
 
     m_capture = std::make_unique<AudioCapture>();
     QVERIFY2(m_capture->start(&error), qPrintable(error));
@@ -156,6 +243,7 @@ void TestMediaPlayer::init()
 void TestMediaPlayer::cleanup()
 {
     m_player.reset();
+    m_hangGuard.reset();
     QDir::setCurrent(m_startDir);
 }
 
@@ -433,16 +521,29 @@ void TestMediaPlayer::open_failure_leavesSilenceAndNextOpenPlays_data()
     // how many times.
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("reports");
-    QTest::newRow("missing file") << "no-such-call.mp3" << false << "missing" << 1;
-    QTest::newRow("placeholder name") << QStringLiteral("未设定") << true << "missing" << 1;
-    QTest::newRow("empty name") << QString() << true << "failed" << 1;
-    QTest::newRow("text named .mp3") << "text.mp3" << false << "failed" << 1;
-    QTest::newRow("ID3 header without audio") << "id3only.mp3" << false << "failed" << 1;
-    QTest::newRow("empty WAV") << "empty.wav" << false << "failed" << 1;
-    QTest::newRow("folder named .mp3") << "folder.mp3" << false << "failed" << 1;
-    QTest::newRow("playlist of missing entries") << "allmissing.m3u" << false << "missing" << 2;
-    QTest::newRow("playlist without entries") << "empty.m3u" << false << "failed" << 1;
-    QTest::newRow("missing playlist") << "gone.m3u" << false << "missing" << 1;
+    // The reason of the first failure, where it matters; null: not checked.
+    QTest::addColumn<QString>("reason");
+    const QString fifo = QStringLiteral("not a regular file but a FIFO (named pipe)");
+    const QString device = QStringLiteral("not a regular file but a character device");
+    QTest::newRow("missing file") << "no-such-call.mp3" << false << "missing" << 1 << QString();
+    QTest::newRow("placeholder name") << QStringLiteral("未设定") << true << "missing" << 1 << QString();
+    QTest::newRow("empty name") << QString() << true << "failed" << 1 << QString();
+    QTest::newRow("text named .mp3") << "text.mp3" << false << "failed" << 1 << QString();
+    QTest::newRow("ID3 header without audio") << "id3only.mp3" << false << "failed" << 1 << QString();
+    QTest::newRow("empty WAV") << "empty.wav" << false << "failed" << 1 << QString();
+    QTest::newRow("folder named .mp3") << "folder.mp3" << false << "failed" << 1
+                                       << QStringLiteral("not a regular file but a folder");
+    QTest::newRow("playlist of missing entries") << "allmissing.m3u" << false << "missing" << 2 << QString();
+    QTest::newRow("playlist without entries") << "empty.m3u" << false << "failed" << 1 << QString();
+    QTest::newRow("missing playlist") << "gone.m3u" << false << "missing" << 1 << QString();
+    // Opening a FIFO waits for a writer, and a device never ends: each is
+    // refused by its type, at once, and holds up nothing after it.
+    QTest::newRow("FIFO named like a playlist") << "media\\fifo.m3u" << true << "failed" << 1 << fifo;
+    QTest::newRow("FIFO named like a sound file") << "media\\fifo.mp3" << true << "failed" << 1 << fifo;
+    QTest::newRow("playlist linked to an endless device") << "zero.m3u" << false << "failed" << 1 << device;
+    QTest::newRow("sound file linked to an endless device") << "zero.mp3" << false << "failed" << 1 << device;
+    QTest::newRow("playlist over the size limit") << "huge.m3u" << false << "failed" << 1
+                                                  << QStringLiteral("too large for a playlist: more than 1 MiB");
 }
 
 void TestMediaPlayer::open_failure_leavesSilenceAndNextOpenPlays()
@@ -451,6 +552,10 @@ void TestMediaPlayer::open_failure_leavesSilenceAndNextOpenPlays()
     QFETCH(bool, bare);
     QFETCH(QString, kind);
     QFETCH(int, reports);
+    QFETCH(QString, reason);
+    // Before FIFOs were refused, the player waited on one for ever, and so
+    // did its destructor (cleanup).
+    m_hangGuard.emplace(60);
     QVERIFY(QDir::setCurrent(m_dir.path()));
     QSignalSpy failed(m_player.get(), &MediaPlayer::entryFailed);
     QSignalSpy missing(m_player.get(), &MediaPlayer::entryMissing);
@@ -475,6 +580,8 @@ void TestMediaPlayer::open_failure_leavesSilenceAndNextOpenPlays()
         // Named by where the file was looked for.
         QCOMPARE(missing.at(0).at(0).toString(), m_dir.filePath(name));
     }
+    if (!reason.isNull())
+        QCOMPARE(failed.at(0).at(1).toString(), reason);
     QVERIFY(sounding.isEmpty());
     QVERIFY(m_player->currentEntry().isEmpty());
     // Silence from shortly after the stop until well after the failure.
@@ -487,9 +594,40 @@ void TestMediaPlayer::open_failure_leavesSilenceAndNextOpenPlays()
     blocked.start();
     m_player->stop();
     mark = m_capture->frameNow();
+    failed.clear();
+    QSignalSpy sounded(m_player.get(), &MediaPlayer::entrySounding);
     m_player->open(path("tone660.wav"));
     QVERIFY2(blocked.elapsed() < 500, qPrintable(QStringLiteral("stop+open took %1 ms").arg(blocked.elapsed())));
-    QVERIFY2(hear(660.0, mark) >= 0, "the open after a failure stayed silent");
+    // What the player said of it tells a lost open from a lost tone.
+    QVERIFY2(hear(660.0, mark) >= 0,
+             qPrintable(QStringLiteral("the open after a failure stayed silent (the player reported %1)")
+                            .arg(!failed.isEmpty()     ? "a failure: " + failed.at(0).at(1).toString()
+                                 : sounded.isEmpty()  ? QStringLiteral("no sound")
+                                                      : QStringLiteral("it sounding"))));
+
+    // Nothing the failure left behind holds up the player's end.
+    QElapsedTimer closing;
+    closing.start();
+    m_player.reset();
+    QVERIFY2(closing.elapsed() < 5000, qPrintable(QStringLiteral("closing took %1 ms").arg(closing.elapsed())));
+}
+
+void TestMediaPlayer::open_streamConnectedWhileSourceIsSet_sounds()
+{
+    // Qt's setSource seeks through the pipeline's outputs while the
+    // streaming thread connects the decoded stream to the audio output: met
+    // half way, each waited for a lock the other held, and the call was
+    // silent (the backend given up after five seconds). Seen once in about
+    // 230 opens on a busy machine; the delays put both threads there on
+    // every open.
+    installWorstMomentTracer();
+    g_worstMomentArmed = true;
+    const auto disarm = qScopeGuard([] { g_worstMomentArmed = false; });
+    QSignalSpy failed(m_player.get(), &MediaPlayer::entryFailed);
+    const qsizetype mark = m_capture->frameNow();
+    m_player->open(path("tone660.wav"));
+    QVERIFY2(hear(660.0, mark) >= 0, "the open stayed silent");
+    QVERIFY2(failed.isEmpty(), failed.isEmpty() ? "" : qPrintable(failed.at(0).at(1).toString()));
 }
 
 void TestMediaPlayer::noSoundServer_playsSilentlyAndKeepsTicking()

@@ -1,5 +1,8 @@
 // The playlist reader: which lines are entries, where relative entries point,
-// and how the bytes are decoded. Pure parsing; nothing plays here.
+// how the bytes are decoded, and which files are read at all: a FIFO, a
+// device or a huge file named like a playlist fails at once. Nothing plays
+// here.
+#include "blockguard.h"
 #include "gbk.h"
 #include "playlist.h"
 
@@ -8,7 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace corvane;
+using corvane::testsupport::BlockGuard;
 
 class TestPlaylist : public QObject
 {
@@ -19,7 +25,8 @@ private slots:
     void decode_picksUtf8OrGbk_data();
     void decode_picksUtf8OrGbk();
     void read_resolvesAgainstPlaylistFolder();
-    void read_missingFileReportsFailure();
+    void read_refusesWhatIsNoPlaylistFile_data();
+    void read_refusesWhatIsNoPlaylistFile();
     void read_gbkFixtureWithChineseNames();
     void read_migratedGbkPlaylistFindsDriveFoldersIgnoringCase();
     void lines_numberedAsInTheFile_data();
@@ -116,31 +123,75 @@ void TestPlaylist::read_resolvesAgainstPlaylistFolder()
     // The current directory plays no part.
     const QString before = QDir::currentPath();
     QDir::setCurrent(QDir::rootPath());
-    bool ok = false;
-    const QStringList entries = readPlaylist(path, &ok);
+    const PlaylistContents contents = readPlaylist(path);
     QDir::setCurrent(before);
-    QVERIFY(ok);
-    QCOMPARE(entries, (QStringList{QDir(dir.path()).filePath(QStringLiteral("lists/one.mp3")),
+    QVERIFY(contents.ok());
+    QCOMPARE(contents.entries, (QStringList{QDir(dir.path()).filePath(QStringLiteral("lists/one.mp3")),
                                    QDir(dir.path()).filePath(QStringLiteral("two.wav"))}));
 }
 
-void TestPlaylist::read_missingFileReportsFailure()
+void TestPlaylist::read_refusesWhatIsNoPlaylistFile_data()
 {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing" << int(ReadResult::Missing) << QString();
+    QTest::newRow("FIFO") << "fifo" << int(ReadResult::Failed) << "not a regular file but a FIFO (named pipe)";
+    QTest::newRow("link to an endless device")
+        << "link to zero" << int(ReadResult::Failed) << "not a regular file but a character device";
+    QTest::newRow("folder") << "folder" << int(ReadResult::Failed) << "not a regular file but a folder";
+    QTest::newRow("one byte over the size limit")
+        << "too large" << int(ReadResult::Failed) << "too large for a playlist: more than 1 MiB";
+    QTest::newRow("at the size limit") << "at the limit" << int(ReadResult::Read) << QString();
+}
+
+void TestPlaylist::read_refusesWhatIsNoPlaylistFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
-    bool ok = true;
-    QVERIFY(readPlaylist(dir.filePath(QStringLiteral("none.m3u")), &ok).isEmpty());
-    QVERIFY(!ok);
+    const QString path = dir.filePath(QStringLiteral("day.m3u"));
+    // A playlist of one entry, padded with comment lines up to its size.
+    auto padded = [](qint64 size) {
+        QByteArray bytes("a.mp3\n");
+        bytes += '#';
+        bytes += QByteArray(size - bytes.size() - 1, 'x');
+        bytes += '\n';
+        return bytes;
+    };
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    } else if (kind == QLatin1String("link to zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind != QLatin1String("missing")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray bytes = padded(kind == QLatin1String("too large") ? MaxPlaylistSize + 1 : MaxPlaylistSize);
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+
+    PlaylistContents contents;
+    {
+        BlockGuard guard(20);
+        contents = readPlaylist(path);
+    }
+    QCOMPARE(int(contents.status), status);
+    QCOMPARE(contents.reason, reason);
+    QCOMPARE(contents.entries, status == ReadResult::Read ? QStringList{dir.filePath(QStringLiteral("a.mp3"))}
+                                                          : QStringList{});
 }
 
 void TestPlaylist::read_gbkFixtureWithChineseNames()
 {
     // A playlist saved on Chinese Windows: GBK, CR LF, backslashes.
     const QString path = qEnvironmentVariable("CORVANE_TEST_DATA") + QStringLiteral("/gbk-windows.m3u");
-    bool ok = false;
-    const QStringList entries = readPlaylist(path, &ok);
-    QVERIFY2(ok, qPrintable(path));
+    const PlaylistContents contents = readPlaylist(path);
+    QVERIFY2(contents.ok(), qPrintable(path));
     const QString folder = QFileInfo(path).absolutePath();
-    QCOMPARE(entries, (QStringList{folder + QStringLiteral("/新闻/早间新闻.mp3"),
+    QCOMPARE(contents.entries, (QStringList{folder + QStringLiteral("/新闻/早间新闻.mp3"),
                                    folder + QStringLiteral("/军歌.wav")}));
 }
 
@@ -163,10 +214,9 @@ void TestPlaylist::read_migratedGbkPlaylistFindsDriveFoldersIgnoringCase()
                                           "本地.WAV\r\nD:\\音乐\\没有.mp3\r\n")));
     file.close();
 
-    bool ok = false;
-    const QStringList entries = readPlaylist(path, &ok, data.path());
-    QVERIFY(ok);
-    QCOMPARE(entries, (QStringList{data.filePath(QStringLiteral("D/音乐/March.mid")),
+    const PlaylistContents contents = readPlaylist(path, data.path());
+    QVERIFY(contents.ok());
+    QCOMPARE(contents.entries, (QStringList{data.filePath(QStringLiteral("D/音乐/March.mid")),
                                    data.filePath(QStringLiteral("D/新闻/早间新闻.MP3")),
                                    data.filePath(QStringLiteral("lists/本地.wav")),
                                    data.filePath(QStringLiteral("D/音乐/没有.mp3"))}));

@@ -101,4 +101,14 @@ QString clockTextOfField(const QString &field)
     return time;
 }
 
+QString unsetTimeText()
+{
+    return QStringLiteral("未设定");
+}
+
+bool isUsableTimeText(const QString &text)
+{
+    return text == unsetTimeText() || !clockTextOfField(text).isEmpty();
+}
+
 } // namespace corvane

@@ -50,4 +50,17 @@ QDate dateOfClockText(const QDateTime &now, const QString &text);
 // anything else: a time written another way never sounds.
 QString clockTextOfField(const QString &field);
 
+// The text of a time field left unset on purpose ("未设定").
+QString unsetTimeText();
+
+// True when a time field's text can ever match the clock (clockTextOfField
+// finds a time in it) or is deliberately unset (unsetTimeText()). Anything
+// else (the empty text, 6:30:00, 18:12, " 06:30:00") never matches: every
+// window marks such a field with UnusableTimeBaseRgb.
+bool isUsableTimeText(const QString &text);
+
+// The base colour of a time field whose text is not usable: pink, as
+// 0xAARRGGBB (a QRgb, for QColor::fromRgba).
+inline constexpr unsigned int UnusableTimeBaseRgb = 0xffffc8c8u;
+
 } // namespace corvane

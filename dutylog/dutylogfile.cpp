@@ -1,13 +1,17 @@
 #include "dutylogfile.h"
 
 #include "dutylogformat.h"
+#include "filereader.h"
+#include "filewriter.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -28,6 +32,46 @@ namespace {
 // How long the destructor waits for the worker's last attempt. A disk that
 // hangs (a network folder gone away) must not hang the program's exit.
 constexpr std::chrono::seconds FinalAttempt{2};
+
+// The count file holds a number padded with blanks to a fixed size, so a
+// new count is written over the old bytes in place.
+constexpr int CountFileSize = 21;
+
+QByteArray countText(qint64 count)
+{
+    return QByteArray::number(count).leftJustified(CountFileSize - 1, ' ') + '\n';
+}
+
+// The count in a count file; 0 when there is none or it says nothing.
+qint64 readCount(const QString &path)
+{
+    const ReadResult r = readSmallFile(path, 64);
+    bool ok = false;
+    const qint64 count = r.ok() ? r.bytes.trimmed().toLongLong(&ok) : 0;
+    return ok && count > 0 ? count : 0;
+}
+
+// Writes `text` over the bytes of the file at `path`, which must already be
+// a regular file of the same size: no new block is needed, so it works on a
+// full disk.
+bool rewriteInPlace(const QString &path, const QByteArray &text)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st = {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == text.size();
+    for (qsizetype done = 0; ok && done < text.size();) {
+        const ssize_t n = ::pwrite(fd, text.constData() + done, size_t(text.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += n > 0 ? n : 0;
+    }
+    ok = ok && ::fdatasync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
 
 QString errnoText(int error)
 {
@@ -74,6 +118,8 @@ struct DutyLogFile::Shared
     bool stopping = false;
     bool finished = false;
     bool sleeping = false; // the worker waits for work: write() must wake it
+    // Told when writing starts failing (true, why) or works again (false).
+    std::function<void(bool, const QString &)> onStateChange;
     quint64 submitted = 0;
     quint64 triedCount = 0;
     Status status;
@@ -83,9 +129,13 @@ struct DutyLogFile::Shared
     qint64 droppedSinceLastWrite = 0;
     QString droppedReason;
     bool failing = false;
+    qint64 lostAtEarlierEnd = 0; // lines an earlier run could not write, not yet reported
+    bool countFileReserved = false;
 
     void run();
     void writeWaiting();
+    void saveUnwrittenCount(qint64 count);
+    void reserveCountFile();
     // Appends lines to the file of `date`; returns how many were written,
     // from the front. `error` says why it stopped short.
     qsizetype append(const QDate &date, const std::vector<const DutyEntry *> &entries, QString &error);
@@ -93,6 +143,9 @@ struct DutyLogFile::Shared
 
 void DutyLogFile::Shared::run()
 {
+    // Lines the last run could not write before it ended are reported first.
+    lostAtEarlierEnd = readCount(unwrittenCountFile(dataDir)) + readCount(unwrittenCountFallbackFile(dataDir));
+    writeWaiting();
     for (;;) {
         std::deque<DutyEntry> batch;
         bool stop = false;
@@ -100,7 +153,7 @@ void DutyLogFile::Shared::run()
             std::unique_lock lock(mutex);
             auto ready = [this] { return !incoming.empty() || stopping; };
             sleeping = true;
-            if (waiting.empty())
+            if (waiting.empty() && lostAtEarlierEnd == 0)
                 wake.wait(lock, ready);
             else
                 wake.wait_for(lock, RetryInterval, ready);
@@ -125,10 +178,16 @@ void DutyLogFile::Shared::run()
             triedCount += batch.size();
             status.linesLost += dropped;
             status.linesWaiting = qint64(waiting.size());
-            if (stop) {
+            if (stop)
                 status.linesLost += qint64(waiting.size());
-                finished = true;
-            }
+        }
+        if (stop) {
+            // What could not be written is counted, for the next start to say.
+            const qint64 unwritten = lostAtEarlierEnd + droppedSinceLastWrite + qint64(waiting.size());
+            if (unwritten > 0)
+                saveUnwrittenCount(unwritten);
+            std::lock_guard lock(mutex);
+            finished = true;
         }
         tried.notify_all();
         if (stop)
@@ -138,15 +197,29 @@ void DutyLogFile::Shared::run()
 
 void DutyLogFile::Shared::writeWaiting()
 {
-    if (waiting.empty())
+    if (waiting.empty() && lostAtEarlierEnd == 0)
         return;
     QString error;
     bool blocked = false;
+    const QDateTime firstWaiting = waiting.empty() ? QDateTime::currentDateTime() : waiting.front().when;
+    if (lostAtEarlierEnd > 0) {
+        DutyEntry lost;
+        lost.when = firstWaiting;
+        lost.role = dutyrole::log();
+        lost.outcome = DutyOutcome::Lost;
+        lost.detail = QStringLiteral("%1 lines could not be written before the program ended").arg(lostAtEarlierEnd);
+        if (append(lost.when.toLocalTime().date(), {&lost}, error) == 1) {
+            lostAtEarlierEnd = 0;
+            saveUnwrittenCount(0);
+        } else {
+            blocked = true;
+        }
+    }
     // Lines dropped while the log could not be written are named by a line
     // of their own, before the lines that follow them.
-    if (droppedSinceLastWrite > 0) {
+    if (!blocked && droppedSinceLastWrite > 0) {
         DutyEntry lost;
-        lost.when = waiting.front().when;
+        lost.when = firstWaiting;
         lost.role = dutyrole::log();
         lost.outcome = DutyOutcome::Lost;
         lost.detail = QStringLiteral("%1 line(s) could not be written: %2")
@@ -172,11 +245,21 @@ void DutyLogFile::Shared::writeWaiting()
     }
     waiting.erase(waiting.begin(), waiting.begin() + written);
 
+    if (!blocked && !countFileReserved) {
+        // Made while writing works, so a full disk later can still take the
+        // count of what is left at the end.
+        countFileReserved = true;
+        reserveCountFile();
+    }
+
     std::lock_guard lock(mutex);
     status.linesWritten += written;
     if (!blocked) {
-        if (failing)
+        if (failing) {
             qCInfo(lcDutyLog, "the duty log in %s is written again", qPrintable(dataDir));
+            if (onStateChange)
+                onStateChange(false, QString());
+        }
         failing = false;
         status.lastError.clear();
         return;
@@ -185,9 +268,42 @@ void DutyLogFile::Shared::writeWaiting()
     // once, not for every line that meets it.
     droppedReason = error;
     status.lastError = error;
-    if (!failing)
+    if (!failing) {
         qCWarning(lcDutyLog, "the duty log cannot be written, lines wait: %s", qPrintable(error));
+        if (onStateChange)
+            onStateChange(true, error);
+    }
     failing = true;
+}
+
+void DutyLogFile::Shared::reserveCountFile()
+{
+    const QString path = unwrittenCountFile(dataDir);
+    if (!QFileInfo::exists(path)) {
+        if (const WriteResult r = writeFile(path, countText(0)); !r)
+            qCWarning(lcDutyLog, "%s", qPrintable(r.message()));
+    }
+}
+
+void DutyLogFile::Shared::saveUnwrittenCount(qint64 count)
+{
+    const QString path = unwrittenCountFile(dataDir);
+    const QString fallback = unwrittenCountFallbackFile(dataDir);
+    const QByteArray text = countText(count);
+    // In place first: the file made ahead needs no new block.
+    if (rewriteInPlace(path, text) || (count > 0 && writeFile(path, text))) {
+        if (QFileInfo::exists(fallback))
+            QFile::remove(fallback);
+        return;
+    }
+    if (count == 0) {
+        QFile::remove(fallback);
+        return;
+    }
+    // log/ itself cannot be written (a file, no permission): the data folder.
+    if (const WriteResult r = writeFile(fallback, text); !r)
+        qCWarning(lcDutyLog, "%lld line(s) of the duty log are lost, and so is their count: %s", count,
+                  qPrintable(r.message()));
 }
 
 qsizetype DutyLogFile::Shared::append(const QDate &date, const std::vector<const DutyEntry *> &entries,
@@ -249,10 +365,24 @@ qsizetype DutyLogFile::Shared::append(const QDate &date, const std::vector<const
     return done;
 }
 
-DutyLogFile::DutyLogFile(const QString &dataDir)
-    : m_dataDir(dataDir)
+DutyLogFile::DutyLogFile(const QString &dataDir, QObject *parent)
+    : QObject(parent)
+    , m_dataDir(dataDir)
     , m_shared(std::make_shared<Shared>(dataDir))
 {
+    // The worker's news reaches this object on its own thread; a call still
+    // queued when the object goes is dropped with it.
+    m_shared->onStateChange = [this](bool failing, const QString &reason) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, failing, reason] {
+                if (failing)
+                    emit writeFailed(reason);
+                else
+                    emit recovered();
+            },
+            Qt::QueuedConnection);
+    };
     // The thread holds the shared state, so a worker left behind by the
     // destructor (a disk that hangs) never touches freed memory.
     std::thread([shared = m_shared] {
@@ -269,6 +399,7 @@ DutyLogFile::DutyLogFile(const QString &dataDir)
 DutyLogFile::~DutyLogFile()
 {
     std::unique_lock lock(m_shared->mutex);
+    m_shared->onStateChange = nullptr;
     m_shared->stopping = true;
     m_shared->wake.notify_one();
     m_shared->tried.wait_for(lock, FinalAttempt, [this] { return m_shared->finished; });
@@ -298,6 +429,16 @@ bool DutyLogFile::flush(std::chrono::milliseconds timeout)
     return m_shared->tried.wait_for(lock, timeout, [this, target] {
         return m_shared->triedCount >= target || m_shared->finished;
     });
+}
+
+QString DutyLogFile::unwrittenCountFile(const QString &dataDir)
+{
+    return QDir(dataDir).filePath(dutylogformat::folderName() + QStringLiteral("/.unwritten"));
+}
+
+QString DutyLogFile::unwrittenCountFallbackFile(const QString &dataDir)
+{
+    return QDir(dataDir).filePath(QStringLiteral(".dutylog-unwritten"));
 }
 
 DutyLogFile::Status DutyLogFile::status() const

@@ -3,6 +3,7 @@
 #include "dutylog.h"
 
 #include <QLoggingCategory>
+#include <QObject>
 #include <QString>
 
 #include <chrono>
@@ -27,13 +28,25 @@ Q_DECLARE_LOGGING_CATEGORY(lcDutyLog)
 // next entry and every RetryInterval; the oldest beyond that are dropped,
 // and once writing works again a "lost" line says how many. Each batch is
 // flushed to the disk (fdatasync), so what was logged survives a power cut.
-class DutyLogFile final : public DutyLog
+//
+// Lines still waiting when the program ends (the destructor tries once more,
+// for a moment) are counted in log/.unwritten, a small file made ahead
+// while writing works and then only rewritten in place, so a full disk can
+// still take the count; when log/ itself cannot be written, the count goes
+// to .dutylog-unwritten in the data folder. The next start reports that
+// count as one "lost" line of its own, before anything else.
+//
+// Whether the log can be written is observable: writeFailed() when writing
+// starts failing, with the reason, recovered() when it works again (both
+// queued to the thread the object lives in), and status().lastError.
+class DutyLogFile final : public QObject, public DutyLog
 {
+    Q_OBJECT
 public:
     static constexpr int MaxWaitingLines = 1000;
     static constexpr std::chrono::seconds RetryInterval{30};
 
-    explicit DutyLogFile(const QString &dataDir);
+    explicit DutyLogFile(const QString &dataDir, QObject *parent = nullptr);
     // Tries once more to write what waits, for at most a moment, then ends
     // the worker. Lines still waiting then are lost.
     ~DutyLogFile() override;
@@ -57,6 +70,17 @@ public:
     Status status() const;
 
     QString dataDir() const { return m_dataDir; }
+
+    // Where the count of lines lost at the program's end is kept.
+    static QString unwrittenCountFile(const QString &dataDir);
+    static QString unwrittenCountFallbackFile(const QString &dataDir);
+
+signals:
+    // The log cannot be written (a full disk, no permission, log/ is a
+    // file): lines wait. Emitted once when the failure starts.
+    void writeFailed(const QString &reason);
+    // The log is written again; what waited is in it.
+    void recovered();
 
 private:
     struct Shared;

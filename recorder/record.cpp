@@ -3,6 +3,7 @@
 #include "images.h"
 
 #include "clockticker.h"
+#include "clocktext.h"
 #include "mmcontrolbar.h"
 #include "textfit.h"
 #include "twips.h"
@@ -137,6 +138,9 @@ void record::buildControls()
     Text2 = timeField(QStringLiteral("Text2"), v.endTimeToolTip);
     connect(Text1, &QLineEdit::textEdited, &m_controller, &RecorderController::startTimeEdited);
     connect(Text2, &QLineEdit::textEdited, &m_controller, &RecorderController::endTimeEdited);
+    m_timePalette = Text1->palette();
+    m_unusableTimePalette = m_timePalette;
+    m_unusableTimePalette.setColor(QPalette::Base, QColor::fromRgba(UnusableTimeBaseRgb));
 
     Line1 = new QFrame(this);
     Line1->setObjectName(QStringLiteral("Line1"));
@@ -229,6 +233,10 @@ void record::refresh()
     Text2->setEnabled(v.text2Enabled);
     if (Text2->text() != v.text2)
         Text2->setText(v.text2);
+    // A time that can never match the clock is marked as the main window
+    // marks its time fields.
+    Text1->setPalette(v.text1Usable ? m_timePalette : m_unusableTimePalette);
+    Text2->setPalette(v.text2Usable ? m_timePalette : m_unusableTimePalette);
     Command1->setEnabled(v.command1Enabled);
     Command2->setEnabled(v.command2Enabled);
     Command3->setEnabled(v.command3Enabled);

@@ -3,6 +3,7 @@
 #include "recordercontroller.h"
 #include "recordervariant.h"
 
+#include <QPalette>
 #include <QWidget>
 
 class QFrame;
@@ -73,6 +74,8 @@ private:
     void refresh();
 
     RecorderController m_controller;
+    QPalette m_timePalette;
+    QPalette m_unusableTimePalette; // pink: a time that never matches the clock
     qreal m_dpi = 96.0;
     bool m_centred = false;
 };

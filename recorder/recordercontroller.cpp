@@ -211,9 +211,9 @@ void RecorderController::clockChanged(const QString &clockText)
     for (const QString &t : texts) {
         // The start time is tested first: with start = end only "Record"
         // is issued.
-        if (m_view.text1 == t) {
+        if (clockTextOfField(m_view.text1) == t) {
             issueCommand(QStringLiteral("Record"));
-        } else if (m_view.text2 == t) {
+        } else if (clockTextOfField(m_view.text2) == t) {
             issueCommand(QStringLiteral("stop"));
             issueCommand(QStringLiteral("save"));
         }
@@ -226,14 +226,14 @@ void RecorderController::clockChanged(const QString &clockText)
         return;
     if (wasRecording && m_recording) {
         // The recording ends at this first tick past its end time.
-        const QDateTime end = nextMomentShowing(lastTick, m_view.text2);
+        const QDateTime end = nextMomentShowing(lastTick, clockTextOfField(m_view.text2));
         if (end.isValid() && end <= now) {
             issueCommand(QStringLiteral("stop"));
             issueCommand(QStringLiteral("save"));
         }
     } else if (m_deviceOpen && !m_recording) {
         // A start time jumped over is not started late: it was skipped.
-        const QDateTime start = nextMomentShowing(lastTick, m_view.text1);
+        const QDateTime start = nextMomentShowing(lastTick, clockTextOfField(m_view.text1));
         if (start.isValid() && start < now)
             note(RecorderEvent {Kind::StartSkipped, m_recordFileName, 0,
                                 QStringLiteral("%1 → %2").arg(lastText, clockText)});
@@ -250,11 +250,22 @@ void RecorderController::pathTextEdited(const QString &text)
 void RecorderController::startTimeEdited(const QString &text)
 {
     m_view.text1 = text;
+    timesEdited();
 }
 
 void RecorderController::endTimeEdited(const QString &text)
 {
     m_view.text2 = text;
+    timesEdited();
+}
+
+void RecorderController::timesEdited()
+{
+    // A time that can never match the clock (18:12, 6:30:00) would record
+    // nothing without a sign: the field is marked and the bar says why.
+    m_view.text1Usable = isUsableTimeText(m_view.text1);
+    m_view.text2Usable = isUsableTimeText(m_view.text2);
+    showStatus();
 }
 
 void RecorderController::confirmDirectory()
@@ -363,7 +374,19 @@ QStringList RecorderController::statusTexts()
         if (!text.isEmpty())
             texts << text;
     }
+    // Every start time is as wide as the widest digits.
+    texts << timeFormatText() << waitingText(QStringLiteral("00:00:00"));
     return texts;
+}
+
+QString RecorderController::waitingText(const QString &startTime)
+{
+    return QStringLiteral("等待 %1 开始").arg(startTime);
+}
+
+QString RecorderController::timeFormatText()
+{
+    return QStringLiteral("时间格式应为 hh:mm:ss");
 }
 
 void RecorderController::note(const RecorderEvent &event)
@@ -465,7 +488,6 @@ void RecorderController::showStatus()
     }
     View &v = m_view;
     v.statusText = shown ? shortText(shown->kind) : QString();
-    v.statusDetail = details.join(QLatin1Char('\n'));
     v.statusLevel = StatusLevel::Info;
     if (shown) {
         if (shown->kind == Kind::InputLost || shown->kind == Kind::NothingToSave
@@ -474,6 +496,28 @@ void RecorderController::showStatus()
         else if (shown->kind != Kind::Saved && shown->kind != Kind::Recovered)
             v.statusLevel = StatusLevel::Error;
     }
+    // A time that can never fire comes after the conditions of the device
+    // and the disk, before the latest outcome.
+    if (!v.text1Usable || !v.text2Usable) {
+        const QString line = QStringLiteral("开始和结束时间按24小时制填写，如19:00:00；现在的写法永远不会%1录音")
+                                 .arg(v.text1Usable ? QStringLiteral("结束") : QStringLiteral("开始"));
+        const bool outranked = shown && shown != (m_outcome ? &m_outcome.value() : nullptr);
+        if (outranked) {
+            details.insert(details.size() - (m_outcome ? 1 : 0), line);
+        } else {
+            v.statusText = timeFormatText();
+            v.statusLevel = StatusLevel::Error;
+            details.prepend(line);
+        }
+    } else if (!shown && m_deviceOpen && !m_recording) {
+        // Armed before the start time: the bar says what it waits for.
+        const QString start = clockTextOfField(v.text1);
+        if (!start.isEmpty()) {
+            v.statusText = waitingText(start);
+            details << QStringLiteral("%1 开始录音：%2").arg(start, QDir::toNativeSeparators(m_recordFileName));
+        }
+    }
+    v.statusDetail = details.join(QLatin1Char('\n'));
     changed();
 }
 
@@ -491,7 +535,8 @@ void RecorderController::issueCommand(const QString &text)
         m_deviceOpen = false;
         m_recording = false;
     }
-
+    // Waiting for the start time or not shows on the bar.
+    showStatus();
 }
 
 void RecorderController::changed()

@@ -54,6 +54,10 @@ public:
         QString text1;
         bool text2Enabled = false;
         QString text2;
+        // False for a time field whose text can never match the clock
+        // (isUsableTimeText): the window marks it.
+        bool text1Usable = true;
+        bool text2Usable = true;
         bool command1Enabled = false;
         bool command2Enabled = false;
         bool command3Enabled = false;
@@ -108,6 +112,10 @@ public:
     // The short texts the bar shows, for every kind that shows one (the
     // window checks that each fits).
     static QStringList statusTexts();
+    // What the bar says while a programme is armed before its start time.
+    static QString waitingText(const QString &startTime);
+    // What the bar says while a time field can never match the clock.
+    static QString timeFormatText();
 
 signals:
     void viewChanged();
@@ -122,6 +130,7 @@ private:
     void note(const RecorderEvent &event);
     void showStatus();
     void recoverTakes();
+    void timesEdited();
 
     RecorderVariant m_variant;
     RecorderCommands &m_recorder;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -107,25 +108,32 @@ std::shared_ptr<TakeFile> TakeFile::create(const QString &target, const QDateTim
     }
     std::shared_ptr<TakeFile> take;
     if (r.ok()) {
-        TakeName name {info.fileName(), stamp, 1};
+        // The take is made whole (locked, with its header) under a name no
+        // recovery looks at, then given its name in one rename: a recovery
+        // running meanwhile (a window opening) never finds it empty and
+        // unlocked, as a take killed at its creation is, and never deletes it.
+        static std::atomic<unsigned> counter = 0;
+        QByteArray unnamed;
         int fd = -1;
-        for (; name.serial < 100; ++name.serial) {
-            const QString path = folder + QLatin1Char('/') + name.fileName();
-            fd = ::open(native(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (fd >= 0) {
-                take.reset(new TakeFile(fd, path, info.absoluteFilePath(), name));
-                break;
-            }
-            if (errno != EEXIST)
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            unnamed = native(QStringLiteral("%1/.%2~new-%3-%4")
+                                 .arg(folder, info.fileName())
+                                 .arg(::getpid())
+                                 .arg(counter.fetch_add(1)));
+            fd = ::open(unnamed.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0 && errno != EEXIST)
                 break;
         }
-        if (!take) {
+        if (fd < 0) {
             r.error = errno;
         } else {
             ::flock(fd, LOCK_EX | LOCK_NB);
+            take.reset(new TakeFile(fd, QFile::decodeName(unnamed), info.absoluteFilePath(), {}));
             r = take->writeHeader(0);
+            if (r.ok())
+                r.error = take->giveTakeName(TakeName {info.fileName(), stamp, 1});
             if (!r.ok()) {
-                ::unlink(native(take->m_path).constData());
+                ::unlink(unnamed.constData());
                 take.reset();
             }
         }
@@ -222,6 +230,22 @@ DiskResult TakeFile::sync()
 {
     m_syncedAt = m_dataBytes;
     return DiskResult {::fdatasync(m_fd) == 0 ? 0 : errno};
+}
+
+int TakeFile::giveTakeName(TakeName name)
+{
+    const QString folder = QFileInfo(m_path).absolutePath();
+    for (; name.serial < 100; ++name.serial) {
+        const QString path = folder + QLatin1Char('/') + name.fileName();
+        if (renameNoReplace(m_path, path)) {
+            m_path = path;
+            m_name = name;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
 }
 
 void TakeFile::restamp(const QDateTime &stamp)

@@ -113,6 +113,8 @@ public:
 private:
     TakeFile(int fd, const QString &path, const QString &target, TakeName name);
     DiskResult writeHeader(qint64 dataBytes);
+    // Renames the file to `name`, or the next free serial; 0 or the errno.
+    int giveTakeName(TakeName name);
     DiskResult placeAtTarget();
     DiskResult keepOnDisk(QString *replaced);
 

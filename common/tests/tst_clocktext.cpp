@@ -151,6 +151,28 @@ private slots:
         QFETCH(QString, time);
         QCOMPARE(corvane::clockTextOfField(field), time);
     }
+
+    // One rule for every window that marks a time field that never sounds.
+    void isUsableTimeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("unset on purpose") << QStringLiteral("未设定") << true;
+        QTest::newRow("valid time") << "06:30:00" << true;
+        QTest::newRow("last second of the day") << "23:59:59" << true;
+        QTest::newRow("trailing line break") << "06:30:00\r\n" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("no seconds") << "18:12" << false;
+        QTest::newRow("no leading zero") << "6:30:00" << false;
+        QTest::newRow("leading blank") << " 06:30:00" << false;
+        QTest::newRow("hour 24") << "24:00:00" << false;
+    }
+    void isUsableTimeText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, usable);
+        QCOMPARE(corvane::isUsableTimeText(text), usable);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestClockText)

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +25,12 @@ const QDate Day(2026, 12, 14);
 QDateTime at(const QDate &date, const QString &time)
 {
     return QDateTime(date, QTime::fromString(time, QStringLiteral("HH:mm:ss.zzz")));
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 } // namespace
 
@@ -133,6 +140,80 @@ private slots:
                  (QStringList{QStringLiteral("f0"), QStringLiteral("f1"), QStringLiteral("f2"), QStringLiteral("f3")}));
         QCOMPARE(log.status().linesWaiting, 0);
         QCOMPARE(log.status().lastError, QString());
+    }
+
+    void unwritableLog_isSignalledOnce_andSoIsItsRecovery()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("log")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        DutyLogFile log(dir.path());
+        QSignalSpy failed(&log, &DutyLogFile::writeFailed);
+        QSignalSpy recovered(&log, &DutyLogFile::recovered);
+        log.write(play(at(Day, QStringLiteral("06:30:00.000")), 0, QStringLiteral("f0")));
+        QVERIFY(log.flush());
+        QTRY_COMPARE(failed.size(), 1);
+        QVERIFY2(failed.first().first().toString().contains(dir.filePath(QStringLiteral("log"))),
+                 qPrintable(failed.first().first().toString()));
+        QCOMPARE(failed.first().first().toString(), log.status().lastError);
+        // More lines that wait say nothing new.
+        log.write(play(at(Day, QStringLiteral("06:30:01.000")), 1, QStringLiteral("f1")));
+        QVERIFY(log.flush());
+        QCoreApplication::processEvents();
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(recovered.size(), 0);
+
+        QVERIFY(blocker.remove());
+        log.write(play(at(Day, QStringLiteral("06:31:00.000")), 2, QStringLiteral("f2")));
+        QVERIFY(log.flush());
+        QTRY_COMPARE(recovered.size(), 1);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(log.status().lastError, QString());
+    }
+
+    void linesLeftAtTheEnd_areReportedAtTheNextStart()
+    {
+        // log/ is a file until the program ends: its lines cannot be
+        // written, and neither can a count in log/, so the count goes to
+        // the data folder.
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("log")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        {
+            DutyLogFile log(dir.path());
+            for (int k = 0; k < 3; ++k)
+                log.write(play(at(Day, QStringLiteral("06:30:0%1.000").arg(k)), k, QStringLiteral("f%1").arg(k)));
+            QVERIFY(log.flush());
+        }
+        const QString count = DutyLogFile::unwrittenCountFallbackFile(dir.path());
+        QCOMPARE(contentOf(count).trimmed(), QByteArray("3"));
+
+        // The next start, with a folder that works: one line says so.
+        QVERIFY(blocker.remove());
+        {
+            DutyLogFile log(dir.path());
+            log.write(play(at(Day, QStringLiteral("07:00:00.000")), 3, QStringLiteral("f3")));
+            QVERIFY(log.flush());
+        }
+        const QByteArrayList lines = fileLines(fmt::filePath(dir.path(), QDate::currentDate()));
+        QVERIFY(!lines.isEmpty());
+        const std::optional<fmt::Line> lost = fmt::parseLine(lines.first());
+        QVERIFY(lost);
+        QCOMPARE(lost->outcome, QStringLiteral("lost"));
+        QCOMPARE(lost->role, dutyrole::log());
+        QCOMPARE(lost->detail, QStringLiteral("3 lines could not be written before the program ended"));
+        QCOMPARE(filesOf(fileLines(fmt::filePath(dir.path(), Day))), QStringList {QStringLiteral("f3")});
+        // Said once: the count is gone, and a third start says nothing.
+        QVERIFY(!QFileInfo::exists(count));
+        QCOMPARE(contentOf(DutyLogFile::unwrittenCountFile(dir.path())).trimmed(), QByteArray("0"));
+        {
+            DutyLogFile log(dir.path());
+            QVERIFY(log.flush());
+        }
+        QCOMPARE(fileLines(fmt::filePath(dir.path(), QDate::currentDate())).size(), lines.size());
     }
 
     void write_dropsTheOldestBeyondTheLimit_andSaysHowManyWereLost()

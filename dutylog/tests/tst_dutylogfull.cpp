@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace corvane;
@@ -19,6 +20,12 @@ const QDate Day(2026, 12, 14);
 QDateTime at(const QString &time)
 {
     return QDateTime(Day, QTime::fromString(time, QStringLiteral("HH:mm:ss.zzz")));
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 } // namespace
 
@@ -77,6 +84,67 @@ private slots:
                  (QStringList{longName, QStringLiteral("出操号.mp3"), QStringLiteral("收操号.mp3")}));
         QCOMPARE(log.status().linesWaiting, 0);
         QCOMPARE(log.status().lastError, QString());
+    }
+
+    void fullDiskAtTheEnd_linesAreWrittenOrCountedForTheNextStart_data()
+    {
+        QTest::addColumn<bool>("roomBeforeTheEnd");
+        QTest::newRow("room again before the end: the last attempt writes them") << true;
+        QTest::newRow("still full at the end: counted, reported at the next start") << false;
+    }
+    void fullDiskAtTheEnd_linesAreWrittenOrCountedForTheNextStart()
+    {
+        QFETCH(bool, roomBeforeTheEnd);
+        CORVANE_REQUIRE_SMALL_FS();
+        SmallFileSystem fs;
+        const QString path = fs.dir() + QStringLiteral("/log/2026-12-14.tsv");
+        const QString count = DutyLogFile::unwrittenCountFile(fs.dir());
+        {
+            DutyLogFile log(fs.dir());
+            QSignalSpy failed(&log, &DutyLogFile::writeFailed);
+            // The day before: the lines of the day need a page of their own.
+            log.write(play(at(QStringLiteral("06:00:00.000")).addDays(-1), 0, QStringLiteral("f0")));
+            QVERIFY(log.flush());
+            QVERIFY(QFileInfo::exists(count)); // made while there is room
+            QVERIFY(fs.fill());
+            for (int k = 1; k <= 3; ++k)
+                log.write(play(at(QStringLiteral("06:30:00.000")).addSecs(k), k, QStringLiteral("f%1").arg(k)));
+            QVERIFY(log.flush());
+            QCOMPARE(log.status().linesWaiting, 3);
+            QTRY_COMPARE(failed.size(), 1);
+            QVERIFY2(failed.first().first().toString().contains(QStringLiteral("space")),
+                     qPrintable(failed.first().first().toString()));
+            if (roomBeforeTheEnd)
+                fs.unfill();
+        }
+        const QStringList written = filesOf(fileLines(path));
+        if (roomBeforeTheEnd) {
+            QCOMPARE(written, (QStringList {QStringLiteral("f1"), QStringLiteral("f2"), QStringLiteral("f3")}));
+            QCOMPARE(contentOf(count).trimmed(), QByteArray("0"));
+        } else {
+            QCOMPARE(written, QStringList());
+            // The count went into the file made ahead, on the full disk.
+            QCOMPARE(contentOf(count).trimmed(), QByteArray("3"));
+            fs.unfill();
+        }
+
+        // The next start.
+        {
+            DutyLogFile log(fs.dir());
+            QVERIFY(log.flush());
+        }
+        const QByteArrayList today = fileLines(dutylogformat::filePath(fs.dir(), QDate::currentDate()));
+        QStringList lost;
+        for (const QByteArray &line : today) {
+            const auto parsed = dutylogformat::parseLine(line);
+            if (parsed && parsed->outcome == QStringLiteral("lost"))
+                lost << parsed->detail;
+        }
+        if (roomBeforeTheEnd)
+            QCOMPARE(lost, QStringList());
+        else
+            QCOMPARE(lost, QStringList {QStringLiteral("3 lines could not be written before the program ended")});
+        QCOMPARE(contentOf(count).trimmed(), QByteArray("0"));
     }
 
     void fullDisk_newDaysFileCannotBeStarted_andNothingIsLeftHalfWritten()

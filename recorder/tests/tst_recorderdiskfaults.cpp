@@ -175,7 +175,8 @@ private slots:
         Window w(startDir.path(), fs.dir());
         QVERIFY(fs.fill(300 * 1024));
         w.arm();
-        QCOMPARE(w.barText(), QString());
+        // Nothing wrong yet: the bar says what it waits for.
+        QCOMPARE(w.barText(), QStringLiteral("等待 08:00:10 开始"));
         w.tickAt(10);
         // 300 KiB hold less than two seconds.
         QTRY_COMPARE_WITH_TIMEOUT(w.barText(), QStringLiteral("磁盘已满"), 10000);

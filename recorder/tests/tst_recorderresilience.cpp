@@ -36,6 +36,15 @@ QString takeIn(const QString &folder)
     return takes.size() == 1 ? QDir(folder).filePath(takes.first()) : QString();
 }
 
+// How long the one take in `folder` is as a wave file now; -1 when there is
+// no take, more than one, or none that reads as a wave file.
+double secondsInTheOneTake(const QString &folder)
+{
+    const QString take = takeIn(folder);
+    const auto wav = take.isEmpty() ? std::nullopt : readWav(take);
+    return wav ? wav->seconds() : -1.0;
+}
+
 // Takes the test environment's input (the source "loopmic") away while it
 // lives, as unplugging a microphone does, and brings it back after.
 class InputUnplugged
@@ -343,13 +352,10 @@ private slots:
         {
             Program child(QStringLiteral(RECORDER_CHILD), {folder}, home);
             QVERIFY2(child.waitForRecording(), "the child did not start recording");
-            QTest::qWait(2500);
+            // A wave file already, while it records: one take that holds two
+            // seconds of sound (however slowly a busy machine writes it).
+            QTRY_VERIFY_WITH_TIMEOUT(secondsInTheOneTake(folder) >= 2.0, 30000);
             take = takeIn(folder);
-            QVERIFY(!take.isEmpty());
-            // A wave file already, while it records.
-            const auto live = readWav(take);
-            QVERIFY(live);
-            QVERIFY(live->seconds() >= 1.0);
             child.signal(SIGKILL);
             QVERIFY(child.waitForEnd());
             QCOMPARE(child.process().exitStatus(), QProcess::CrashExit);

@@ -445,7 +445,7 @@ private slots:
         QTest::newRow("other second does nothing") << "08:00:10" << "08:00:20" << "08:00:11" << QStringList();
         QTest::newRow("no leading zero never fires") << "8:00:10" << "未设定" << "08:00:10" << QStringList();
         QTest::newRow("no seconds never fires") << "08:00" << "未设定" << "08:00:00" << QStringList();
-        QTest::newRow("trailing blank never fires") << "08:00:10 " << "未设定" << "08:00:10" << QStringList();
+        QTest::newRow("trailing blank fires, as in the main window") << "08:00:10 " << "未设定" << "08:00:10" << record;
         QTest::newRow("placeholder never fires") << QStringLiteral("未设定") << QStringLiteral("未设定")
                                                  << "08:00:10" << QStringList();
     }
@@ -469,6 +469,67 @@ private slots:
             // The same text again is no change of the clock label.
             f.tickAt(at);
             QVERIFY(f.recorder.calls.isEmpty());
+        }
+    }
+
+    void timeThatNeverFires_isMarkedAndTheBarSaysSo_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("startMarked");
+        QTest::addColumn<bool>("endMarked");
+        QTest::addColumn<QString>("bar"); // before the start time
+        const QString format = QStringLiteral("时间格式应为 hh:mm:ss");
+        QTest::newRow("start without seconds") << "18:12" << "08:00:20" << true << false << format;
+        QTest::newRow("end without seconds") << "08:00:10" << "18:12" << false << true << format;
+        QTest::newRow("both without seconds") << "18:12" << "18:30" << true << true << format;
+        QTest::newRow("no leading zero") << "8:00:10" << "08:00:20" << true << false << format;
+        QTest::newRow("valid times: waits for the start") << "08:00:10" << "08:00:20" << false << false
+                                                          << QStringLiteral("等待 08:00:10 开始");
+        QTest::newRow("trailing blank: waits for the start") << "08:00:10 " << "08:00:20" << false << false
+                                                             << QStringLiteral("等待 08:00:10 开始");
+        QTest::newRow("start unset: nothing to wait for") << QStringLiteral("未设定") << "08:00:20" << false << false
+                                                          << QString();
+    }
+    void timeThatNeverFires_isMarkedAndTheBarSaysSo()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(bool, startMarked);
+        QFETCH(bool, endMarked);
+        QFETCH(QString, bar);
+        const QColor pink = QColor::fromRgba(UnusableTimeBaseRgb);
+        const auto marked = [&pink](const QLineEdit *field) { return field->palette().color(QPalette::Base) == pink; };
+        for (const Variant v : {Variant::RecordWindow, Variant::Quenlix}) {
+            Fixture f(v);
+            record &w = f.open();
+            f.typePath(f.newsDir);
+            f.clickProgramme(0);
+            const QRect startPlace = w.Text1->geometry();
+            const QRect barPlace = w.MMControl1->geometry();
+            Fixture::typeInto(w.Text1, start);
+            Fixture::typeInto(w.Text2, end);
+            QCOMPARE(marked(w.Text1), startMarked);
+            QCOMPARE(marked(w.Text2), endMarked);
+            QCOMPARE(w.MMControl1->statusText(), bar);
+            QCOMPARE(w.MMControl1->shownText(), bar.isEmpty() ? w.MMControl1->stateText() : bar);
+            QVERIFY(!w.MMControl1->textsToFit().filter(bar.left(3)).isEmpty());
+            if (startMarked || endMarked) {
+                QCOMPARE(w.MMControl1->statusLevel(), MMControlBar::StatusLevel::Error);
+                // Typed again in full, the field is plain and the bar waits.
+                Fixture::typeInto(w.Text1, StartTime);
+                Fixture::typeInto(w.Text2, EndTime);
+                QVERIFY(!marked(w.Text1) && !marked(w.Text2));
+                QCOMPARE(w.MMControl1->statusText(), QStringLiteral("等待 08:00:10 开始"));
+            }
+            // Nothing moves or changes size.
+            QCOMPARE(w.Text1->geometry(), startPlace);
+            QCOMPARE(w.MMControl1->geometry(), barPlace);
+            // At the start time the recording starts and the wait is over.
+            f.tickAt(QStringLiteral("08:00:09"));
+            f.tickAt(StartTime);
+            if (w.MMControl1->statusText().startsWith(QStringLiteral("等待")))
+                QFAIL(qPrintable(w.MMControl1->statusText()));
         }
     }
 

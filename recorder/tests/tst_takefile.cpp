@@ -14,8 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 
 using namespace corvane;
@@ -178,6 +180,35 @@ private slots:
         QVERIFY(second);
         QCOMPARE(QFileInfo(second->path()).fileName(), QStringLiteral(".新闻联播1.wav~20261213-041207-2.take.wav"));
         QVERIFY(!QFileInfo::exists(target));
+    }
+
+    void create_isNeverSeenHalfMadeByARecoveryRunningAtTheSameTime()
+    {
+        // The recorder windows look for takes to recover when they open, on
+        // the disk thread, while the operator may already have chosen a
+        // programme: a take being created must never look like one a kill
+        // left behind (empty, unlocked), or the recovery deletes it and the
+        // recording goes into a file that is gone.
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("新闻联播1.wav"));
+        std::atomic<bool> done = false;
+        std::thread recovery([&] {
+            while (!done)
+                recoverTakes(dir.path());
+        });
+        int lost = 0;
+        for (int i = 0; i < 3000; ++i) {
+            DiskResult result;
+            auto take = TakeFile::create(target, Started.addSecs(i), &result);
+            if (!take || !QFileInfo::exists(take->path()))
+                ++lost;
+            if (take)
+                take->close(); // nothing recorded: the take goes
+        }
+        done = true;
+        recovery.join();
+        QCOMPARE(lost, 0);
+        QCOMPARE(filesIn(dir.path()), QStringList());
     }
 
     void create_refusesWhatCannotBeWritten_data()

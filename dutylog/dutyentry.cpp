@@ -11,7 +11,7 @@ struct OutcomeName
     const char *name;
 };
 
-constexpr std::array<OutcomeName, 15> OutcomeNames = {{
+constexpr std::array<OutcomeName, 17> OutcomeNames = {{
     {DutyOutcome::Played, "played"},
     {DutyOutcome::Missing, "missing"},
     {DutyOutcome::Failed, "failed"},
@@ -27,6 +27,8 @@ constexpr std::array<OutcomeName, 15> OutcomeNames = {{
     {DutyOutcome::Hung, "hung"},
     {DutyOutcome::Restarted, "restarted"},
     {DutyOutcome::Quit, "quit"},
+    {DutyOutcome::Table, "table"},
+    {DutyOutcome::Warning, "warning"},
 }};
 } // namespace
 
@@ -83,6 +85,11 @@ QString quit()
 QString clock()
 {
     return QStringLiteral("时钟");
+}
+
+QString table()
+{
+    return QStringLiteral("时间表");
 }
 
 } // namespace dutyrole

@@ -35,6 +35,10 @@ enum class DutyOutcome {
                // (written by the launcher)
     Quit,      // "quit": the operator ended corvane with 退出: no call sounds
                // until it is started again
+    Table,     // "table": which table today plays and why (at start, at a new
+               // date, when today's date exception changed)
+    Warning,   // "warning": a file today's table names will not sound (found
+               // before its time: missing, not a regular file, no sound)
 };
 
 QString outcomeName(DutyOutcome outcome);
@@ -71,6 +75,7 @@ QString recorder(const QString &programme = {});
 QString log();       // "日志": the log's own lines (lines lost)
 QString quit();      // "退出": the operator ended the program
 QString clock();     // "时钟": a step of the clock
+QString table();     // "时间表": which table today plays
 } // namespace dutyrole
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "clocktext.h"
+#include "dayaheadcheck.h"
 #include "matcher.h"
 #include "player.h"
 #include "playjournal.h"
@@ -32,6 +33,15 @@ DutyEngine::DutyEngine(const Clock &clock, Player &player, QObject *parent)
     connect(&m_schedule, &LiveSchedule::editorReplaced, this, &DutyEngine::editorReplaced);
     connect(&m_schedule, &LiveSchedule::liveWeekdayChanged, this, &DutyEngine::liveWeekdayChanged);
     connect(&m_schedule, &LiveSchedule::liveWeekdayChanged, this, &DutyEngine::dutyStatusChanged);
+    connect(&m_schedule, &LiveSchedule::todaysTableDecided, this, &DutyEngine::todaysTableDecided);
+    // Whenever today's table is decided or saved, its files are looked for
+    // before their calls come; a date's decision is also written down.
+    connect(&m_schedule, &LiveSchedule::todaysTableDecided, this, [this] {
+        noteTodaysTable();
+        checkDayAhead();
+    });
+    connect(&m_schedule, &LiveSchedule::saved, this, &DutyEngine::checkDayAhead);
+    connect(&m_dayAhead, &DayAheadChecker::checked, this, &DutyEngine::dayAheadChecked);
 }
 
 DutyEngine::~DutyEngine()
@@ -44,6 +54,7 @@ void DutyEngine::start(const QString &dataFolder)
     m_dataFolder = dataFolder;
     const ScheduleFiles files(dataFolder);
     files.createSetupDir();
+    loadDateExceptions();
     m_schedule.start(files);
     m_passwordCheck.setStored(files.readPassword());
     m_commandTicker.start();
@@ -172,6 +183,99 @@ void DutyEngine::clockTicked(const QString &clockText)
         return;
     m_clockText = clockText;
     emit clockTextChanged(clockText);
+    // The dates file edited meanwhile (corvanectl dates, the window, an
+    // editor) counts within a second or two; one stat a second tells.
+    if (!m_dataFolder.isEmpty() && DateExceptions::stampOf(m_dataFolder) != m_datesStamp) {
+        loadDateExceptions();
+        m_schedule.setDateExceptions(m_dates);
+        emit dateExceptionsChanged();
+    }
+}
+
+void DutyEngine::loadDateExceptions()
+{
+    m_datesStamp = DateExceptions::stampOf(m_dataFolder);
+    DateExceptions dates;
+    if (!dates.load(m_dataFolder))
+        qWarning("corvane: %s", qPrintable(dates.readError()));
+    m_dates = dates;
+    m_schedule.setDateExceptions(m_dates);
+}
+
+QString DutyEngine::todaysTableText() const
+{
+    const QDate date = m_schedule.date();
+    const std::optional<DateException> &exception = m_schedule.todaysException();
+    const QString comment =
+        exception && !exception->comment.trimmed().isEmpty() ? QStringLiteral(" (%1)").arg(exception->comment.trimmed())
+                                                            : QString();
+    switch (m_schedule.liveReason()) {
+    case LiveSchedule::Reason::Off:
+        return QStringLiteral("no table: %1 is off in setup/dates.txt%2, nothing sounds today")
+            .arg(DateExceptions::dateText(date), comment);
+    case LiveSchedule::Reason::Exception:
+        return QStringLiteral("table of weekday %1: %2 plays it by setup/dates.txt%3")
+            .arg(m_schedule.liveWeekday())
+            .arg(DateExceptions::dateText(date), comment);
+    case LiveSchedule::Reason::Chosen:
+        return QStringLiteral("table of weekday %1: chosen by the operator").arg(m_schedule.liveWeekday());
+    case LiveSchedule::Reason::Today:
+        break;
+    }
+    return QStringLiteral("table of weekday %1: %2's own").arg(m_schedule.liveWeekday()).arg(DateExceptions::dateText(date));
+}
+
+void DutyEngine::noteTodaysTable()
+{
+    if (!m_journal)
+        return;
+    DutyEntry entry;
+    entry.when = m_clock.now();
+    entry.role = dutyrole::table();
+    entry.outcome = DutyOutcome::Table;
+    entry.detail = todaysTableText();
+    m_journal->note(entry);
+}
+
+void DutyEngine::checkDayAhead()
+{
+    if (m_dataFolder.isEmpty())
+        return;
+    // Off the clock's thread: a slow or hanging path holds up no call.
+    m_dayAhead.check(m_schedule.live(), m_dataFolder);
+}
+
+void DutyEngine::dayAheadChecked(const QList<DayAheadFinding> &findings)
+{
+    m_dayAheadFindings = findings;
+    // Each finding is written once a day, however often it is found again.
+    const QDate today = m_schedule.date();
+    if (today != m_warnedDate) {
+        m_warnedDate = today;
+        m_warned.clear();
+    }
+    if (m_journal) {
+        for (const DayAheadFinding &finding : findings) {
+            const QString key = finding.text();
+            if (m_warned.contains(key))
+                continue;
+            m_warned.insert(key);
+            DutyEntry entry;
+            entry.when = m_clock.now();
+            entry.field = finding.field;
+            entry.role = ScheduleTable::fieldRole(finding.field);
+            entry.file = finding.file;
+            entry.outcome = DutyOutcome::Warning;
+            entry.detail = finding.time + QStringLiteral(": ") + finding.reason;
+            if (!finding.location.isEmpty() && finding.location != finding.file)
+                entry.detail += QStringLiteral(" (looked for at %1)").arg(finding.location);
+            if (finding.playlistLine > 0)
+                entry.detail += QStringLiteral(", line %1 of its playlist").arg(finding.playlistLine);
+            entry.detail += QStringLiteral(", found before its time");
+            m_journal->note(entry);
+        }
+    }
+    emit dayAheadFindingsChanged();
 }
 
 QDateTime DutyEngine::momentOf(const QDateTime &now, const QString &clockText) const

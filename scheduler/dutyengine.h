@@ -1,6 +1,8 @@
 #pragma once
 
 #include "clockticker.h"
+#include "dateexceptions.h"
+#include "dayaheadcheck.h"
 #include "dutyentry.h"
 #include "liveschedule.h"
 #include "nextcall.h"
@@ -9,6 +11,7 @@
 #include "scheduletable.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -94,6 +97,17 @@ public:
     // the start delay after its command went out (a call of 09:00:00 reads
     // 09:00:00). None before a journal is given or a play written.
     std::optional<DutyEntry> lastPlay() const;
+    // The date exceptions in force (setup/dates.txt, read at start and
+    // again within a second of any change to the file).
+    const DateExceptions &dateExceptions() const { return m_dates; }
+    // Which table today plays and why, in the duty log's words.
+    QString todaysTableText() const;
+    // What the last day-ahead check found wrong with the files that today's
+    // table names: missing, not a regular file, no sound. It runs at start,
+    // when the date's table is decided, after each save, and after a change
+    // of today's date exception.
+    const QList<DayAheadFinding> &dayAheadFindings() const { return m_dayAheadFindings; }
+
     // The player's start delay, by which the commands go out early.
     std::chrono::milliseconds startDelay() const { return m_startDelay; }
 
@@ -123,8 +137,19 @@ signals:
     void dutyStatusChanged();
     // The commands of second `clockText` have all gone out.
     void secondIssued(const QString &clockText);
+    // Today's table was decided anew (start, a new date, today's exception
+    // changed); liveWeekday() and the live reason say what it is.
+    void todaysTableDecided();
+    // The dates file changed on disk and was read again.
+    void dateExceptionsChanged();
+    // A day-ahead check ended: dayAheadFindings() holds what it found.
+    void dayAheadFindingsChanged();
 
 private:
+    void loadDateExceptions();
+    void noteTodaysTable();
+    void checkDayAhead();
+    void dayAheadChecked(const QList<DayAheadFinding> &findings);
     void commandsDue(const QString &clockText);
     void clockTicked(const QString &clockText);
     std::chrono::steady_clock::time_point soundMomentOf(const QString &clockText) const;
@@ -153,6 +178,13 @@ private:
     QString m_clockText;
     // The second due at the last command tick.
     QDateTime m_lastDue;
+    DateExceptions m_dates;
+    DateExceptions::FileStamp m_datesStamp;
+    DayAheadChecker m_dayAhead;
+    QList<DayAheadFinding> m_dayAheadFindings;
+    // The findings already written to the duty log today.
+    QSet<QString> m_warned;
+    QDate m_warnedDate;
 };
 
 } // namespace corvane

@@ -40,14 +40,33 @@ void LiveSchedule::start(const ScheduleFiles &files)
 {
     m_files = files;
     m_date = m_clock.now().date();
-    m_liveWeekday = weekdayNumber(m_date);
-    m_liveReason = Reason::Today;
-    m_editorWeekday = m_liveWeekday;
-    m_files.loadDay(m_editor, m_editorWeekday);
+    m_todaysException = m_dates.forDate(m_date);
+    const int own = weekdayNumber(m_date);
+    const int plays = m_todaysException ? m_todaysException->weekday : own;
+    // The editor holds the table that plays; on a day off, the date's own
+    // weekday, for editing, while nothing plays.
+    const int shown = plays == 0 ? own : plays;
+    m_editorWeekday = shown;
+    copyFields(loadFresh(shown), m_editor);
     m_saved = m_editor;
-    m_editorIsLive = true;
-    m_live = m_editor;
+    m_editorIsLive = plays != 0;
+    m_live = plays != 0 ? m_editor : ScheduleTable();
+    m_liveWeekday = plays;
+    m_liveReason = !m_todaysException ? Reason::Today : plays == 0 ? Reason::Off : Reason::Exception;
     emit editorReplaced();
+    emit todaysTableDecided();
+}
+
+void LiveSchedule::setDateExceptions(const DateExceptions &dates)
+{
+    m_dates = dates;
+    if (!m_date.isValid())
+        return;
+    // Today's exception set, changed or removed while running: today's
+    // table is decided again, for the seconds still to come.
+    const std::optional<DateException> today = m_dates.forDate(m_date);
+    if (today != m_todaysException)
+        dateChanged(m_date);
 }
 
 void LiveSchedule::choose(int weekday)
@@ -81,9 +100,10 @@ void LiveSchedule::markSaved(int first, int last)
 {
     copyFields(m_editor, m_saved, first, last);
     // The edits of the other day are on disk now: the editor shows what
-    // plays again.
-    if (!m_editorIsLive && !hasUnsavedEdits())
+    // plays again (on a day off nothing plays, and it stays as it is).
+    if (!m_editorIsLive && !hasUnsavedEdits() && m_liveReason != Reason::Off)
         showInEditor(m_live, m_liveWeekday);
+    emit saved();
 }
 
 bool LiveSchedule::hasUnsavedEdits() const
@@ -107,9 +127,24 @@ void LiveSchedule::secondDue(const QString &clockText)
 void LiveSchedule::dateChanged(const QDate &date)
 {
     m_date = date;
-    const int weekday = weekdayNumber(date);
+    m_todaysException = m_dates.forDate(date);
+    const int own = weekdayNumber(date);
+    if (m_todaysException && m_todaysException->isOff()) {
+        // Nothing plays today. The editor shows the date's own weekday,
+        // unless it holds unsaved edits, which stay for their weekday.
+        if (!hasUnsavedEdits())
+            showInEditor(loadFresh(own), own);
+        m_live = ScheduleTable();
+        m_editorIsLive = false;
+        m_liveReason = Reason::Off;
+        setLiveWeekday(0);
+        emit todaysTableDecided();
+        return;
+    }
+    const int weekday = m_todaysException ? m_todaysException->weekday : own;
     if (weekday == m_editorWeekday && hasUnsavedEdits()) {
-        // The operator is editing the new day itself: those edits play.
+        // The operator is editing the new day's table itself: those edits play.
+        copyFields(m_editor, m_live);
         m_editorIsLive = true;
     } else if (!hasUnsavedEdits()) {
         showInEditor(loadFresh(weekday), weekday);
@@ -118,8 +153,9 @@ void LiveSchedule::dateChanged(const QDate &date)
         m_live = loadFresh(weekday);
         m_editorIsLive = false;
     }
-    m_liveReason = Reason::Today;
+    m_liveReason = m_todaysException ? Reason::Exception : Reason::Today;
     setLiveWeekday(weekday);
+    emit todaysTableDecided();
 }
 
 void LiveSchedule::showInEditor(const ScheduleTable &table, int weekday)

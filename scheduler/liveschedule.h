@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dateexceptions.h"
 #include "schedulefiles.h"
 #include "scheduletable.h"
 
@@ -36,8 +37,20 @@ public:
     // `editor` is the table the window shows; both must outlive this object.
     LiveSchedule(const Clock &clock, ScheduleTable &editor, QObject *parent = nullptr);
 
-    // Today's weekday is loaded from `files` into the editor and is live.
+    // Today's table is loaded from `files` into the editor and is live: the
+    // table of today's date exception if it has one (nothing at all on a
+    // day off), else today's weekday's.
     void start(const ScheduleFiles &files);
+
+    // The date exceptions in force from now on. When today's changed (set,
+    // another weekday, removed), today's table is decided again as at
+    // midnight, for the seconds still to come.
+    void setDateExceptions(const DateExceptions &dates);
+    const DateExceptions &dateExceptions() const { return m_dates; }
+    // Today's exception, if it has one.
+    const std::optional<DateException> &todaysException() const { return m_todaysException; }
+    // The date whose table is decided: today's.
+    QDate date() const { return m_date; }
 
     // The operator chose `weekday` (1..7): its files are loaded into the
     // editor's table (a field without a file is unset, "未设定"), and it is
@@ -61,9 +74,13 @@ public:
     int liveWeekday() const { return m_liveWeekday; }
     // Why that weekday plays: it is the date's (at start, or since the date
     // changed), or the operator chose it.
+    // A date exception plays another weekday's table, or none (Off: the
+    // live weekday is 0 and nothing sounds).
     enum class Reason {
         Today,
         Chosen,
+        Exception,
+        Off,
     };
     Reason liveReason() const { return m_liveReason; }
     // The weekday the editor's table belongs to; its saves go there.
@@ -80,6 +97,11 @@ signals:
     // The editor's table was replaced as a whole: loaded at start, by a
     // choice, or for a new date. The window shows it again.
     void editorReplaced();
+    // Today's table was decided: at start, at a new date, or because
+    // today's date exception changed.
+    void todaysTableDecided();
+    // Some of the editor's fields were saved to its weekday.
+    void saved();
 
 private:
     void dateChanged(const QDate &date);
@@ -96,6 +118,8 @@ private:
     ScheduleTable m_saved;
     ScheduleFiles m_files{QString()};
     QDate m_date;
+    DateExceptions m_dates;
+    std::optional<DateException> m_todaysException;
     int m_liveWeekday = 0;
     Reason m_liveReason = Reason::Today;
     int m_editorWeekday = 0;

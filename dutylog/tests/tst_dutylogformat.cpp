@@ -142,7 +142,7 @@ private slots:
                               DutyOutcome::Armed, DutyOutcome::Started, DutyOutcome::Saved, DutyOutcome::Discarded,
                               DutyOutcome::Lost, DutyOutcome::Crashed, DutyOutcome::Skipped,
                               DutyOutcome::Stepped, DutyOutcome::Hung, DutyOutcome::Restarted,
-                              DutyOutcome::Quit}) {
+                              DutyOutcome::Quit, DutyOutcome::Table, DutyOutcome::Warning}) {
             QVERIFY(!outcomeName(o).isEmpty());
             QCOMPARE(outcomeFromName(outcomeName(o)), std::optional(o));
         }

@@ -5,6 +5,7 @@
 // delay ahead of it, its clock text as it begins.
 #include "clock.h"
 #include "clocktext.h"
+#include "dateexceptions.h"
 #include "dutyengine.h"
 #include "dutylog.h"
 #include "fieldfile.h"
@@ -77,6 +78,19 @@ private:
     std::chrono::milliseconds m_delay;
 };
 
+// The lines of plays, calls skipped and clock steps: which table plays and
+// the files found missing ahead (written as the day's table is decided,
+// and from a check on a thread of its own) are tested on their own.
+QList<DutyEntry> plays(const MemoryDutyLog &log)
+{
+    QList<DutyEntry> entries;
+    for (const DutyEntry &entry : log.entries()) {
+        if (entry.outcome != DutyOutcome::Table && entry.outcome != DutyOutcome::Warning)
+            entries << entry;
+    }
+    return entries;
+}
+
 // A data folder whose tables are given field by field.
 struct Folder
 {
@@ -104,6 +118,9 @@ private slots:
     void playByHand_soundsSoonAndIsReported();
     void clockSteps_loggedAndCallsJumpedOverSkipped_data();
     void clockSteps_loggedAndCallsJumpedOverSkipped();
+    void dateExceptions_decideTodaysTable_data();
+    void dateExceptions_decideTodaysTable();
+    void dayAhead_missingFileLoggedOnceBeforeItsTime();
 };
 
 void tst_DutyEngine::initTestCase()
@@ -187,9 +204,14 @@ void tst_DutyEngine::wholeDay_callsAtTheirSecondsMidnightSwitchesJournalGetsEach
 
     // Each play is a line, at the clock's time its command went out.
     QStringList lines;
-    for (const DutyEntry &entry : log.entries())
+    for (const DutyEntry &entry : log.entries()) {
+        // Which table plays, and the files found missing ahead, are lines
+        // of their own (see dateExceptions_decideTodaysTable).
+        if (entry.outcome == DutyOutcome::Table || entry.outcome == DutyOutcome::Warning)
+            continue;
         lines << QStringLiteral("%1 %2 %3 %4").arg(entry.when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")), entry.role, entry.file,
                                                    outcomeName(entry.outcome));
+    }
     QCOMPARE(lines, (QStringList{
         QStringLiteral("2026-12-13T05:59:59.921 起床号 时间1 起床号.mp3 played"),
         QStringLiteral("2026-12-13T11:59:59.921 音乐一 时间 D:\\音乐\\午休.mp3 played"),
@@ -266,8 +288,8 @@ void tst_DutyEngine::status_nextCallLiveWeekdayAndLastOutcome()
     QCOMPARE(engine.nextCall()->time, QStringLiteral("09:00:00"));
     QCOMPARE(engine.nextCall()->caption, QStringLiteral("出操号"));
     journal.soundReachedOutput();
-    QCOMPARE(log.entries().size(), 1);
-    QCOMPARE(timeText(log.entries().at(0).when), QStringLiteral("08:00:00.921"));
+    QCOMPARE(plays(log).size(), 1);
+    QCOMPARE(timeText(plays(log).at(0).when), QStringLiteral("08:00:00.921"));
     QVERIFY(engine.lastPlay());
     // The line of the last outcome names the second it sounded.
     QCOMPARE(timeText(engine.lastPlay()->when), QStringLiteral("08:00:01.001"));
@@ -308,10 +330,10 @@ void tst_DutyEngine::playByHand_soundsSoonAndIsReported()
         QStringLiteral("10:15:22.600 open /m/one.mp3 sounds soon"),
         QStringLiteral("10:15:22.600 stop"),
     }));
-    QCOMPARE(log.entries().size(), 2);
-    QCOMPARE(log.entries().at(0).role, QStringLiteral("手动 音乐一"));
-    QCOMPARE(log.entries().at(0).outcome, DutyOutcome::Stopped);
-    QCOMPARE(log.entries().at(1).role, dutyrole::stop());
+    QCOMPARE(plays(log).size(), 2);
+    QCOMPARE(plays(log).at(0).role, QStringLiteral("手动 音乐一"));
+    QCOMPARE(plays(log).at(0).outcome, DutyOutcome::Stopped);
+    QCOMPARE(plays(log).at(1).role, dutyrole::stop());
     QVERIFY(engine.lastPlay());
     QCOMPARE(timeText(engine.lastPlay()->when), QStringLiteral("10:15:22.680"));
 }
@@ -380,7 +402,7 @@ void tst_DutyEngine::clockSteps_loggedAndCallsJumpedOverSkipped()
         engine.tickNow();
     }
     QStringList written;
-    for (const DutyEntry &entry : log.entries()) {
+    for (const DutyEntry &entry : plays(log)) {
         const QString detail =
             entry.outcome == DutyOutcome::Stepped ? entry.detail.section(u',', 0, 0) : entry.detail.left(8);
         written << QStringLiteral("%1 %2 %3").arg(entry.role, outcomeName(entry.outcome), detail);
@@ -392,6 +414,152 @@ void tst_DutyEngine::clockSteps_loggedAndCallsJumpedOverSkipped()
             opens << command.section(u' ', 2, 2);
     }
     QCOMPARE(opens, opened);
+}
+
+
+namespace {
+
+const QDate MondayDate(2026, 12, 14);
+constexpr int Saturday = 7;
+
+void writeDates(const QString &folder, const QByteArray &content)
+{
+    const QString path = DateExceptions::filePath(folder);
+    if (content.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    const DateExceptions dates = DateExceptions::fromBytes(content);
+    DateExceptions written = dates;
+    written.setPath(path);
+    QVERIFY(written.save());
+}
+
+} // namespace
+
+void tst_DutyEngine::dateExceptions_decideTodaysTable_data()
+{
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("end");
+    QTest::addColumn<QByteArray>("dates");
+    QTest::addColumn<QTime>("changeAt");
+    QTest::addColumn<QByteArray>("changedDates");
+    QTest::addColumn<QStringList>("sounded");
+    QTest::addColumn<QStringList>("tables");
+
+    const QDateTime before7 = at(MondayDate, QTime(6, 59, 50));
+    const QDateTime after7 = at(MondayDate, QTime(7, 0, 3));
+    const QString own = QStringLiteral("table of weekday 2: 2026-12-14's own");
+    const QString saturdays = QStringLiteral("table of weekday 7: 2026-12-14 plays it by setup/dates.txt");
+    QTest::newRow("no exception: Monday's own")
+        << before7 << after7 << QByteArray() << QTime() << QByteArray()
+        << QStringList{"07:00:00 起床号.mp3"} << QStringList{own};
+    QTest::newRow("Monday plays Saturday's table")
+        << before7 << after7 << QByteArray("2026-12-14 7 # 调休\n") << QTime() << QByteArray()
+        << QStringList{"07:00:01 出操号.mp3"} << QStringList{saturdays + QStringLiteral(" (调休)")};
+    QTest::newRow("Monday off: nothing sounds")
+        << before7 << after7 << QByteArray("2026-12-14 off\n") << QTime() << QByteArray() << QStringList()
+        << QStringList{QStringLiteral("no table: 2026-12-14 is off in setup/dates.txt, nothing sounds today")};
+    QTest::newRow("tomorrow's exception, across midnight")
+        << at(SundayDate, QTime(23, 59, 57)) << at(MondayDate, QTime(0, 0, 7)) << QByteArray("2026-12-14 7\n")
+        << QTime() << QByteArray() << QStringList{"00:00:05 出操号.mp3"}
+        << QStringList{QStringLiteral("table of weekday 1: 2026-12-13's own"), saturdays};
+    QTest::newRow("set for today while running")
+        << before7 << after7 << QByteArray() << QTime(6, 59, 55) << QByteArray("2026-12-14 7\n")
+        << QStringList{"07:00:01 出操号.mp3"} << QStringList{own, saturdays};
+    QTest::newRow("removed for today while running")
+        << before7 << after7 << QByteArray("2026-12-14 7\n") << QTime(6, 59, 55) << QByteArray()
+        << QStringList{"07:00:00 起床号.mp3"} << QStringList{saturdays, own};
+    QTest::newRow("another date's exception set while running changes nothing")
+        << before7 << after7 << QByteArray() << QTime(6, 59, 55) << QByteArray("2026-12-15 off\n")
+        << QStringList{"07:00:00 起床号.mp3"} << QStringList{own};
+}
+
+// A date exception decides which table the date plays: another weekday's,
+// or none; at start, at midnight, and within a second or two of the dates
+// file changing under the running engine. The duty log says which and why.
+void tst_DutyEngine::dateExceptions_decideTodaysTable()
+{
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, end);
+    QFETCH(QByteArray, dates);
+    QFETCH(QTime, changeAt);
+    QFETCH(QByteArray, changedDates);
+    QFETCH(QStringList, sounded);
+    QFETCH(QStringList, tables);
+
+    Folder folder;
+    folder.write(Monday, ScheduleTable::bugleTimeIndex(0, 0), QStringLiteral("00:00:03"));
+    folder.write(Monday, ScheduleTable::bugleTimeIndex(0, 1), QStringLiteral("07:00:00"));
+    folder.write(Saturday, ScheduleTable::bugleTimeIndex(1, 0), QStringLiteral("00:00:05"));
+    folder.write(Saturday, ScheduleTable::bugleTimeIndex(1, 1), QStringLiteral("07:00:01"));
+    writeDates(folder.dir.path(), dates);
+
+    VirtualClock clock(start);
+    DayPlayer player(clock, 80ms);
+    MemoryDutyLog log;
+    PlayJournal journal(log);
+    DutyEngine engine(clock, player);
+    engine.reportTo(journal);
+    engine.start(folder.dir.path());
+    engine.stop(); // ticked by hand below
+    for (QDateTime second = start.addSecs(1); second <= end; second = second.addSecs(1)) {
+        if (changeAt.isValid() && second.time() == changeAt)
+            writeDates(folder.dir.path(), changedDates);
+        clock.setNow(second.addMSecs(-80 + ClockTicker::MarginMs));
+        engine.tickCommands();
+        clock.setNow(second.addMSecs(ClockTicker::MarginMs));
+        engine.tickClock();
+    }
+
+    QStringList heard;
+    for (const QString &command : std::as_const(player.commands)) {
+        const QStringList words = command.split(u' ');
+        if (words.value(1) == QLatin1String("open"))
+            heard << words.value(4).left(8) + u' ' + words.value(2);
+    }
+    QCOMPARE(heard, sounded);
+    QStringList decided;
+    for (const DutyEntry &entry : log.entries()) {
+        if (entry.outcome == DutyOutcome::Table) {
+            QCOMPARE(entry.role, QStringLiteral("时间表"));
+            decided << entry.detail;
+        }
+    }
+    QCOMPARE(decided, tables);
+}
+
+// A file that today's table names and that is missing is found before its
+// call comes, off the clock's thread, and logged once as a warning, however
+// often the day is checked again (each save checks it).
+void tst_DutyEngine::dayAhead_missingFileLoggedOnceBeforeItsTime()
+{
+    Folder folder;
+    folder.write(Monday, ScheduleTable::musicTimeIndex(1), QStringLiteral("08:00:00"));
+    folder.write(Monday, ScheduleTable::musicPathIndex(1), QStringLiteral("D:\\音乐\\军歌.mp3"));
+    VirtualClock clock(at(MondayDate, QTime(7, 0, 0)));
+    DayPlayer player(clock, 80ms);
+    MemoryDutyLog log;
+    PlayJournal journal(log);
+    DutyEngine engine(clock, player);
+    engine.reportTo(journal);
+    QSignalSpy checked(&engine, &DutyEngine::dayAheadFindingsChanged);
+    engine.start(folder.dir.path());
+    engine.stop();
+    QTRY_VERIFY(checked.count() >= 1);
+    QCOMPARE(engine.dayAheadFindings().size(), 1);
+    QCOMPARE(engine.dayAheadFindings().first().text(), QStringLiteral("08:00:00 音乐一 文件缺失"));
+    engine.schedule().timesSaved(); // a save checks again
+    QTRY_VERIFY(checked.count() >= 2);
+    QList<DutyEntry> warnings;
+    for (const DutyEntry &entry : log.entries()) {
+        if (entry.outcome == DutyOutcome::Warning)
+            warnings << entry;
+    }
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.first().role, QStringLiteral("音乐一 时间"));
+    QCOMPARE(warnings.first().file, QStringLiteral("D:\\音乐\\军歌.mp3"));
+    QVERIFY2(warnings.first().detail.contains(QStringLiteral("D/音乐/军歌.mp3")), qPrintable(warnings.first().detail));
 }
 
 QTEST_GUILESS_MAIN(tst_DutyEngine)

@@ -91,6 +91,8 @@ system::system(DutyEngine &engine, FileDialog &fileDialog, Confirmation &confirm
         showEditorWeekday();
     });
     connect(&m_engine, &DutyEngine::liveWeekdayChanged, this, &system::showLiveWeekday);
+    connect(&m_engine, &DutyEngine::todaysTableDecided, this,
+            [this] { showLiveWeekday(m_engine.liveWeekday()); });
     connect(&m_engine, &DutyEngine::dutyStatusChanged, this, &system::showDutyLine);
     Timer2.setInterval(60'000);
     connect(&Timer2, &QTimer::timeout, this, &system::Timer2_Timer);
@@ -274,10 +276,23 @@ void system::showEditorWeekday()
     List1->showRow(systemlayout::entryForWeekday(schedule().editorWeekday()));
 }
 
-// The title names the weekday whose table plays.
+// The title names the weekday whose table plays, and a date exception
+// that decides it: another weekday's table, or none today.
 void system::showLiveWeekday(int weekday)
 {
-    setWindowTitle(systemlayout::windowTitle(weekday));
+    switch (schedule().liveReason()) {
+    case LiveSchedule::Reason::Off:
+        setWindowTitle(QStringLiteral("放号程序（今天不放号）"));
+        return;
+    case LiveSchedule::Reason::Exception:
+        setWindowTitle(systemlayout::windowTitle(weekday)
+                       + QStringLiteral("（今天按%1的表）").arg(systemlayout::weekdayName(weekday)));
+        return;
+    case LiveSchedule::Reason::Today:
+    case LiveSchedule::Reason::Chosen:
+        setWindowTitle(systemlayout::windowTitle(weekday));
+        return;
+    }
 }
 
 void system::setFieldText(int index, const QString &text)

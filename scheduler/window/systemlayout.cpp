@@ -136,6 +136,12 @@ int entryForWeekday(int weekday)
     return (weekday + 5) % 7; // Sunday (1) is the last entry
 }
 
+QString weekdayName(int weekday)
+{
+    const int entry = entryForWeekday(weekday);
+    return entry < 0 ? QString() : weekdayEntries().at(entry);
+}
+
 QString windowTitle(int weekday)
 {
     const int entry = entryForWeekday(weekday);

@@ -37,6 +37,8 @@ int entryForWeekday(int weekday);
 
 // The main window's title for a weekday number: "星期一放号程序" for 2.
 QString windowTitle(int weekday);
+// "星期一" for weekday 2; empty outside 1..7.
+QString weekdayName(int weekday);
 
 // Left (or top) that centres `window` pixels in `screen` pixels; a window
 // larger than the screen gets a negative offset, truncated toward zero.

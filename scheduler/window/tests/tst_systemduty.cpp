@@ -101,8 +101,13 @@ struct Fixture
     QStringList lines() const
     {
         QStringList out;
-        for (const DutyEntry &entry : log.entries())
+        for (const DutyEntry &entry : log.entries()) {
+            // Which table plays and the day-ahead warnings have tests of
+            // their own, over the engine.
+            if (entry.outcome == DutyOutcome::Table || entry.outcome == DutyOutcome::Warning)
+                continue;
             out << QString::fromUtf8(dutylogformat::formatLine(entry)).chopped(1);
+        }
         return out;
     }
 
@@ -260,10 +265,10 @@ void tst_SystemDuty::silentPlayer_lineWrittenAsFailedAfterTheTimeout()
     f.makeFile(QStringLiteral("起床号.mp3"));
     f.start();
     f.tickAt(QTime(8, 0, 1));
-    QVERIFY(f.log.entries().isEmpty());
-    QTRY_COMPARE(f.log.entries().size(), 1);
-    QCOMPARE(f.log.entries().constFirst().outcome, DutyOutcome::Failed);
-    QCOMPARE(f.log.entries().constFirst().field, 0);
+    QVERIFY(f.lines().isEmpty());
+    QTRY_COMPARE(f.lines().size(), 1);
+    QVERIFY2(f.lines().constFirst().contains(QStringLiteral("\tfailed\t")), qPrintable(f.lines().constFirst()));
+    QVERIFY2(f.lines().constFirst().contains(QStringLiteral("\t0\t")), qPrintable(f.lines().constFirst()));
     QVERIFY(f.window->Label31->toolTip().endsWith(QStringLiteral("上一个 08:00:01 起床号 播放失败")));
 }
 

@@ -1,6 +1,8 @@
 // corvane left running over midnight, on a wall clock faked by libfaketime
 // (timers keep the real monotonic clock): Monday's first call sounds at its
-// second, Sunday's table is gone, and the title names Monday.
+// second, Sunday's table is gone, and the title names Monday; or, when a
+// date exception makes Monday play Saturday's table, Saturday's call sounds
+// and the title says so.
 #include "audiocapture.h"
 #include "desktop.h"
 #include "fieldfile.h"
@@ -50,11 +52,28 @@ class tst_Midnight : public QObject
 {
     Q_OBJECT
 private slots:
+    void runningOverMidnight_newDaysCallSoundsAndTitleFollows_data();
     void runningOverMidnight_newDaysCallSoundsAndTitleFollows();
 };
 
+void tst_Midnight::runningOverMidnight_newDaysCallSoundsAndTitleFollows_data()
+{
+    QTest::addColumn<QByteArray>("dates");
+    QTest::addColumn<double>("heard");
+    QTest::addColumn<double>("notHeard");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("Monday's own table") << QByteArray() << 1000.0 << 800.0 << QStringLiteral("星期一放号程序");
+    QTest::newRow("Monday a make-up day: Saturday's table")
+        << QByteArray("2026-12-14 7 # 调休\n") << 800.0 << 1000.0
+        << QStringLiteral("星期六放号程序（今天按星期六的表）");
+}
+
 void tst_Midnight::runningOverMidnight_newDaysCallSoundsAndTitleFollows()
 {
+    QFETCH(QByteArray, dates);
+    QFETCH(double, heard);
+    QFETCH(double, notHeard);
+    QFETCH(QString, title);
     CORVANE_REQUIRE_WINDOW_MANAGER();
     CORVANE_REQUIRE_SOUND_SERVER();
     const QString faketime = qEnvironmentVariable("CORVANE_FAKETIME_LIBRARY");
@@ -73,6 +92,14 @@ void tst_Midnight::runningOverMidnight_newDaysCallSoundsAndTitleFollows()
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("setup")));
     QVERIFY(FieldFile::save(dir.filePath(QStringLiteral("setup/timer5_1.time")), QStringLiteral("00:00:04")));
     QVERIFY(FieldFile::save(dir.filePath(QStringLiteral("setup/timer0_2.time")), QStringLiteral("00:00:04")));
+    // Saturday has lights-out at 00:00:04 (800 Hz).
+    QVERIFY2(writeCall(dir.filePath(QStringLiteral("熄灯号.mp3")), 800.0, &error), qPrintable(error));
+    QVERIFY(FieldFile::save(dir.filePath(QStringLiteral("setup/timer30_7.time")), QStringLiteral("00:00:04")));
+    if (!dates.isEmpty()) {
+        QFile file(dir.filePath(QStringLiteral("setup/dates.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(dates), dates.size());
+    }
 
     AudioCapture capture;
     QVERIFY2(capture.start(&error), qPrintable(error));
@@ -97,12 +124,14 @@ void tst_Midnight::runningOverMidnight_newDaysCallSoundsAndTitleFollows()
     });
 
     QCOMPARE(waitForTitle(corvane, QStringLiteral("放号程序"), 8000), QStringLiteral("星期日放号程序"));
-    const qsizetype onset = capture.waitForTone(1000.0, -30.0, startFrame, 20000);
-    QVERIFY2(onset >= 0, "Monday's reveille was not heard after midnight");
-    QCOMPARE(waitForTitle(corvane, QStringLiteral("星期一"), 5000), QStringLiteral("星期一放号程序"));
+    const qsizetype onset = capture.waitForTone(heard, -30.0, startFrame, 20000);
+    QVERIFY2(onset >= 0, "the new day's call was not heard after midnight");
+    QCOMPARE(waitForTitle(corvane, title.left(3), 5000), title);
     QVERIFY(capture.waitForMs(500));
-    // Sunday's drill, due at the same second of the next day, never sounds.
+    // Sunday's drill, due at the same second of the next day, never sounds,
+    // nor the call of the table that does not play.
     QCOMPARE(findTone(capture.span(startFrame), 600.0, capture.sampleRate(), -30.0), qsizetype(-1));
+    QCOMPARE(findTone(capture.span(startFrame), notHeard, capture.sampleRate(), -30.0), qsizetype(-1));
     QCOMPARE(corvane.state(), QProcess::Running);
 }
 

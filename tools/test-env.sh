@@ -89,15 +89,20 @@ export CORVANE_TEST_ENV_PULSE_LOG="$dir/pulse.log"
 
 # The one way the environment's sound server is started, at first and by
 # tests that restart it: in a session of its own (so it outlives the process
-# that started it), its whole output appended to pulse.log. The CPU limiter
-# is off: by default PulseAudio kills itself, printing only to a standard
-# error that a daemon has closed, when it uses more than 70 % of a core for
-# 10 s, and on this machine's two busy cores the tests' 5 ms captures can
-# cost it that much.
+# that started it), its whole output appended to pulse.log.
+# - No shared memory with its clients: after the tests had restarted the
+#   server a few times, PulseAudio 16.1 logged "Cannot send block reference
+#   with non-registered memfd ID" and later aborted in its null sink's thread
+#   ("Assertion 'pa_atomic_load(&b->pool->stat.n_imported) > 0' failed" in
+#   memblock.c), and every later test found no server. Without shared memory
+#   the samples go over the socket and no block is imported.
+# - No CPU limiter: by default PulseAudio kills itself, printing only to a
+#   standard error that a daemon has closed, when it uses more than 70 % of
+#   a core for 10 s.
 cat > "$dir/start-pulse" <<SH
 #!/bin/sh
 setsid pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n -F "$dir/config.pa" \\
-  --realtime=no --high-priority=no --no-cpu-limit=yes --use-pid-file=yes \\
+  --realtime=no --high-priority=no --no-cpu-limit=yes --disable-shm=yes --use-pid-file=yes \\
   --log-target=stderr </dev/null >>"$dir/pulse.log" 2>&1 &
 for _ in \$(seq 1 200); do
   pactl info >/dev/null 2>&1 && break

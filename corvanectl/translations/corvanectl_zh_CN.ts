@@ -500,10 +500,6 @@ FILE 相对于当前文件夹，而不是 --dir。
         <translation>播放列表 %1</translation>
     </message>
     <message>
-        <source>: cannot be read, so nothing of it plays</source>
-        <translation>：无法读取，其中什么也不会播放</translation>
-    </message>
-    <message>
         <source>: has no entries, so nothing plays</source>
         <translation>：没有条目，什么也不会播放</translation>
     </message>
@@ -775,6 +771,14 @@ status  说明条目是否存在，以及崩溃后是否重新启动
 条目是 $XDG_CONFIG_HOME/autostart/corvane.desktop
 （未设 XDG_CONFIG_HOME 时为 ~/.config/autostart/corvane.desktop）。
 </translation>
+    </message>
+    <message>
+        <source>it is gone</source>
+        <translation>它已经不在了</translation>
+    </message>
+    <message>
+        <source>: cannot be read (%1), so nothing of it plays</source>
+        <translation>：无法读取（%1），其中什么也放不出来</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 #include "clicklabel.h"
 #include "clocksync.h"
 #include "confirmation.h"
+#include "datesdialog.h"
 #include "dutystatus.h"
 #include "images.h"
 #include "manualplay.h"
@@ -230,6 +231,7 @@ void system::createMenu()
     add(rwav, "rwav", QStringLiteral("录音"), &system::rwav_Click);
     add(stoph, "stoph", QStringLiteral("停号"), &system::stoph_Click);
     add(hachk, "hachk", QStringLiteral("手动"), &system::hachk_Click);
+    add(holidays, "holidays", QStringLiteral("节假日"), &system::holidays_Click);
     add(about, "about", QStringLiteral("关于"), &system::about_Click);
     add(quit, "quit", QStringLiteral("退出"), &system::quit_Click);
 }
@@ -496,6 +498,14 @@ void system::about_Click()
 {
     if (m_showAbout)
         m_showAbout();
+}
+
+// The dates that play another weekday's table or none; the schedule
+// follows a change within a second or two.
+void system::holidays_Click()
+{
+    DatesDialog dialog(m_engine.dataFolder(), m_engine.schedule().date(), m_notice, this);
+    dialog.exec();
 }
 
 void system::quit_Click()

@@ -86,6 +86,7 @@ public:
     WeekdayList *List1 = nullptr;
     QAction *setupfhtime = nullptr, *setupmuiscpath = nullptr, *rwav = nullptr, *stoph = nullptr,
             *hachk = nullptr, *about = nullptr, *quit = nullptr;
+    QAction *holidays = nullptr; // 节假日: the date exceptions
     QTimer Timer2; // reads the clock's sync state once a minute
 
     // The label with that number (1..28); Label18 is the clock.
@@ -107,6 +108,7 @@ public:
     void stoph_Click();
     void hachk_Click();
     void about_Click();
+    void holidays_Click();
     void quit_Click();
     void Form_Resize();
 

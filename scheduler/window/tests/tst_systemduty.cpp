@@ -287,13 +287,18 @@ void tst_SystemDuty::dutyLine_nextCallOfTheLiveTableAndLastOutcome()
     QCOMPARE(f.window->Label31->toolTip(), f.window->dutyLineText());
 
     f.tickAt(QTime(8, 0, 5)); // its path is the placeholder: missing at once
+    // The failure leads the line until acknowledged; the tooltip has it all.
+    QCOMPARE(f.window->Label31->text(), QStringLiteral("08:00:05 音乐一 文件缺失"));
+    QCOMPARE(f.window->dutyLineText(),
+             QStringLiteral("08:00:05 音乐一 文件缺失\n今天已无放号　上一个 08:00:05 音乐一 文件缺失"));
+    QTest::mouseClick(f.window->Label31, Qt::LeftButton);
     QCOMPARE(f.window->dutyLineText(), QStringLiteral("今天已无放号　上一个 08:00:05 音乐一 文件缺失"));
 
     // A time typed in counts from the next second on.
     f.window->setupfhtime->trigger();
     f.window->RichTextBox1[34]->setText(QStringLiteral("23:59:59"));
     f.tickAt(QTime(8, 0, 6));
-    QVERIFY(f.window->dutyLineText().startsWith(QStringLiteral("下一个 23:59:59 熄灯号　")));
+    QVERIFY(f.window->dutyLineText().endsWith(QStringLiteral("\n下一个 23:59:59 熄灯号　上一个 08:00:05 音乐一 文件缺失")));
 }
 
 // Sunday's edits kept unsaved over midnight: the editor shows Sunday, while
@@ -307,13 +312,14 @@ void tst_SystemDuty::dutyLine_followsTheLiveTableNotTheEditor()
     f.start();
     f.window->setupfhtime->trigger();
     f.window->RichTextBox1[2]->setText(QStringLiteral("00:00:05")); // an unsaved edit of Sunday
-    QCOMPARE(f.window->Label31->text(), QStringLiteral("下一个 23:59:59 起床号"));
+    QCOMPARE(f.window->Label31->text(), QStringLiteral("有未存储的修改"));
+    QCOMPARE(f.window->dutyLineText(), QStringLiteral("有未存储的修改\n下一个 23:59:59 起床号"));
     f.clock.setNow(QDateTime(QDate(2026, 12, 14), QTime(0, 0, 1)));
     f.engine.tickNow();
     QCOMPARE(f.window->tableWeekday(), QStringLiteral("1")); // the editor keeps Sunday
     QCOMPARE(f.window->RichTextBox1[2]->text(), QStringLiteral("00:00:05"));
     // Sunday's 23:59:59 was caught up at 00:00:01 (no file for it here).
-    QCOMPARE(f.window->dutyLineText(), QStringLiteral("下一个 06:30:00 起床号　上一个 00:00:01 起床号 文件缺失"));
+    QVERIFY(f.window->dutyLineText().endsWith(QStringLiteral("\n下一个 06:30:00 起床号　上一个 00:00:01 起床号 文件缺失")));
 }
 
 void tst_SystemDuty::dutyLine_elidedWithTheWholeTextInItsTooltip()
@@ -325,6 +331,7 @@ void tst_SystemDuty::dutyLine_elidedWithTheWholeTextInItsTooltip()
     f.start();
     f.unlock();
     QTest::mouseClick(f.window->Label17, Qt::LeftButton); // 新闻五 has no file: missing
+    QTest::mouseClick(f.window->Label31, Qt::LeftButton); // seen
     const QString whole = QStringLiteral("下一个 08:00:01 新闻一　上一个 08:00:00 手动 新闻五 文件缺失");
     QCOMPARE(f.window->dutyLineText(), whole);
     QCOMPARE(f.window->Label31->toolTip(), whole);
@@ -353,7 +360,7 @@ void tst_SystemDuty::dutyLine_betweenTheBugleRowsAndTheMusicRows()
         if (expanded)
             f.window->setupfhtime->trigger();
         const QWidget *client = f.window->centralWidget();
-        for (QLabel *mine : {f.window->Label31, f.window->Label32}) {
+        for (QLabel *mine : {static_cast<QLabel *>(f.window->Label31), f.window->Label32}) {
             QVERIFY(client->rect().contains(mine->geometry()));
             for (const QObject *child : client->children()) {
                 const auto *other = qobject_cast<const QWidget *>(child);

@@ -272,7 +272,7 @@ void DutyEngine::playLogged(const DutyEntry &play)
     if (!notSoundedReason(play.outcome).isEmpty()) {
         const QDateTime due = play.when.addMSecs(m_startDelay.count());
         raiseAlert({DutyAlert::Kind::NotSounded, m_clock.now(),
-                    notSoundedText(corvane::clockText(due.toLocalTime().time()), play)});
+                    notSoundedText(corvane::clockText(due.time()), play)});
     }
     emit dutyStatusChanged();
 }

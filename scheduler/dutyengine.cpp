@@ -210,6 +210,17 @@ std::optional<NextCall> DutyEngine::nextCall() const
     return corvane::nextCall(m_schedule.live(), after.isEmpty() ? corvane::clockText(m_clock.now().time()) : after);
 }
 
+bool DutyEngine::liveTableIsTodays() const
+{
+    switch (liveReason()) {
+    case LiveSchedule::Reason::Today:
+        return true;
+    case LiveSchedule::Reason::Chosen:
+        return liveWeekday() == m_clock.now().date().dayOfWeek() % 7 + 1;
+    }
+    return false;
+}
+
 std::optional<DutyEntry> DutyEngine::lastPlay() const
 {
     std::optional<DutyEntry> last = m_journal ? m_journal->lastPlay() : std::nullopt;

@@ -96,6 +96,9 @@ public:
     const QString &clockText() const { return m_clockText; }
     int liveWeekday() const { return m_schedule.liveWeekday(); }
     LiveSchedule::Reason liveReason() const { return m_schedule.liveReason(); }
+    // Whether the table that plays is today's own: not when another weekday
+    // was chosen (today's weekday chosen again is today's).
+    bool liveTableIsTodays() const;
     // What sounds next today in the live table, after the last second whose
     // commands went out (before the first, after the clock's second).
     std::optional<NextCall> nextCall() const;

@@ -329,7 +329,7 @@ DutyLine system::dutyLine() const
     DutyLineState state;
     state.savedMessage = m_savedMessage;
     state.alerts = m_engine.unacknowledgedAlerts();
-    if (m_engine.liveReason() != LiveSchedule::Reason::Today)
+    if (!m_engine.liveTableIsTodays())
         state.liveTable = liveTableText(m_engine.liveWeekday());
     state.unsavedEdits = schedule().hasUnsavedEdits();
     if (const std::optional<DutyEngine::NowPlaying> now = m_engine.nowPlaying())

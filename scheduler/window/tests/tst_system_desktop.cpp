@@ -2,6 +2,7 @@
 // clicks and keys that travel through the X server as an operator's do.
 // Focus moving between controls is what decides these cases, and it only
 // moves like this on a real display under a window manager.
+#include "clicklabel.h"
 #include "clock.h"
 #include "clocksync.h"
 #include "desktop.h"
@@ -292,10 +293,13 @@ void tst_SystemDesktop::dutyLineAndClockWarning_wholeAndClearOfEveryControl_atBo
     d.window->watchClockSync(unsynchronised);
     QLabel *line = d.window->Label31;
     QLabel *warning = d.window->Label32;
+    d.window->setupfhtime->trigger();
     d.field(1)->setText(QStringLiteral("23:59:59"));
+    d.window->Command3->click(); // saved: the line names the weekday a while
+    QCOMPARE(line->text(), QStringLiteral("已存储星期三的时间表"));
     d.clock.setNow(QDateTime(Wednesday, QTime(8, 0, 1)));
     d.engine.tickNow();
-    QCOMPARE(line->text(), QStringLiteral("下一个 23:59:59 起床号"));
+    QTRY_COMPARE_WITH_TIMEOUT(line->text(), QStringLiteral("下一个 23:59:59 起床号"), 2 * system::SavedMessageMs);
     QTRY_VERIFY(warning->isVisible());
     for (const int outerHeight : {277, 503}) {
         if (outerHeight == 503)

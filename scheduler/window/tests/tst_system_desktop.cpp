@@ -6,8 +6,10 @@
 #include "clock.h"
 #include "clocksync.h"
 #include "desktop.h"
+#include "dutylog.h"
 #include "fakes.h"
 #include "fieldfile.h"
+#include "playjournal.h"
 #include "schedulefiles.h"
 #include "dutyengine.h"
 #include "system.h"
@@ -129,6 +131,7 @@ private slots:
     void weekdayListArrows_chooseTheWeekdayInView();
     void window_noMaximiseOrResize_atBothSizes();
     void dutyLineAndClockWarning_wholeAndClearOfEveryControl_atBothSizes();
+    void dutyLine_failedCallRedUntilClicked_atBothSizes();
 };
 
 void tst_SystemDesktop::initTestCase()
@@ -331,6 +334,66 @@ void tst_SystemDesktop::dutyLineAndClockWarning_wholeAndClearOfEveryControl_atBo
             }
         }
         QVERIFY2(red > 20, qPrintable(QString::number(red)));
+    }
+}
+
+namespace {
+
+// Red strokes in what the screen shows of `label`.
+int redPixels(QWidget *label)
+{
+    const QImage shot = label->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+        }
+    }
+    return red;
+}
+
+} // namespace
+
+// A call whose file is missing turns the duty line red; a later call that
+// sounds leaves it so; a real click on the line, as the operator's, puts it
+// back, at either height.
+void tst_SystemDesktop::dutyLine_failedCallRedUntilClicked_atBothSizes()
+{
+    for (const bool expanded : {false, true}) {
+        Desktop d(Wednesday);
+        MemoryDutyLog log;
+        PlayJournal journal(log);
+        d.engine.reportTo(journal);
+        d.write(0, d.todayNumber, QStringLiteral("08:00:01"));
+        d.write(1, d.todayNumber, QStringLiteral("08:00:02"));
+        d.engine.schedule().choose(d.todayNumber); // today's files again
+        if (expanded)
+            d.window->setupmuiscpath->trigger();
+        QTRY_COMPARE(d.window->frameGeometry().size(), QSize(348, expanded ? 503 : 277));
+        ClickLabel *line = d.window->Label31;
+        QCOMPARE(redPixels(line), 0);
+
+        d.clock.setNow(QDateTime(Wednesday, QTime(8, 0, 1)));
+        d.engine.tickNow();
+        journal.fileMissing();
+        journal.playerFinished();
+        const QString alert = QStringLiteral("08:00:01 %1 文件缺失").arg(ScheduleTable::fieldRole(0).section(u' ', 0, 0));
+        QCOMPARE(line->text(), alert);
+        QTRY_VERIFY2(redPixels(line) > 20, qPrintable(QString::number(redPixels(line))));
+        const QFontMetrics metrics(line->font());
+        QVERIFY(metrics.horizontalAdvance(alert) <= line->contentsRect().width());
+
+        d.clock.setNow(QDateTime(Wednesday, QTime(8, 0, 2)));
+        d.engine.tickNow();
+        journal.soundReachedOutput();
+        QCOMPARE(line->text(), alert);
+        QVERIFY(redPixels(line) > 20);
+
+        QVERIFY(click(line));
+        QTRY_VERIFY(d.engine.unacknowledgedAlerts().isEmpty());
+        QTRY_COMPARE(redPixels(line), 0);
+        QVERIFY(line->text().startsWith(QStringLiteral("今天已无放号")));
     }
 }
 

@@ -119,6 +119,24 @@ struct Desktop
 
 } // namespace
 
+namespace {
+
+// Red strokes in what the screen shows of `label`.
+int redPixels(QWidget *label)
+{
+    const QImage shot = label->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+        }
+    }
+    return red;
+}
+
+} // namespace
+
 class tst_SystemDesktop : public QObject
 {
     Q_OBJECT
@@ -245,9 +263,16 @@ void tst_SystemDesktop::weekdayListArrows_chooseTheWeekdayInView()
     QTRY_VERIFY(d.window->windowTitle().startsWith(entry));
     QCOMPARE(d.field(0)->text(), ScheduleTable::placeholder());
     QCOMPARE(d.field(45)->text(), ScheduleTable::placeholder());
+    // Not today's table plays now: the duty line says which, in red.
+    const QString inForce = QStringLiteral("正在按%1的表放号").arg(entry);
+    QTRY_COMPARE(d.window->Label31->text(), inForce);
+    QTRY_VERIFY(redPixels(d.window->Label31) > 20);
 
     QVERIFY(click(d.window->Command3));
     QTRY_VERIFY(!d.window->Command3->isEnabled());
+    // The save names the weekday it wrote, a while, then the red line again.
+    QCOMPARE(d.window->Label31->text(), QStringLiteral("已存储%1的时间表").arg(entry));
+    QTRY_COMPARE_WITH_TIMEOUT(d.window->Label31->text(), inForce, 2 * corvane::system::SavedMessageMs);
     QTRY_COMPARE(FieldFile::load(d.path(0, weekday)), std::optional<QString>(ScheduleTable::placeholder()));
     QCOMPARE(FieldFile::load(d.path(1, weekday)), std::optional<QString>(ScheduleTable::placeholder()));
     QCOMPARE(FieldFile::load(d.path(0, d.todayNumber)), std::optional<QString>("06:00:00"));
@@ -337,23 +362,6 @@ void tst_SystemDesktop::dutyLineAndClockWarning_wholeAndClearOfEveryControl_atBo
     }
 }
 
-namespace {
-
-// Red strokes in what the screen shows of `label`.
-int redPixels(QWidget *label)
-{
-    const QImage shot = label->grab().toImage();
-    int red = 0;
-    for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-            const QColor c = shot.pixelColor(x, y);
-            red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
-        }
-    }
-    return red;
-}
-
-} // namespace
 
 // A call whose file is missing turns the duty line red; a later call that
 // sounds leaves it so; a real click on the line, as the operator's, puts it

@@ -116,8 +116,10 @@ public:
     void quit_Click();
     void Form_Resize();
 
-    // How long the duty line says which weekday a save wrote.
+    // How long the duty line says which weekday a save wrote; tests may
+    // shorten it.
     static constexpr int SavedMessageMs = 4000;
+    void setSavedMessageMs(int ms) { m_savedMessageTimer.setInterval(ms); }
 
     // The duty line's whole text, every state's line (Label31 shows the
     // first state's, elided to its width; the tooltip all of them).

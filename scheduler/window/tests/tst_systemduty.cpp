@@ -448,12 +448,13 @@ void tst_SystemDuty::dutyLine_saveNamesTheWeekdayWritten()
     f.start();
     if (weekday != Monday)
         f.engine.schedule().choose(weekday);
+    f.window->setSavedMessageMs(300);
     const QString before = f.window->Label31->text();
     (music ? f.window->setupmuiscpath : f.window->setupfhtime)->trigger();
     (music ? f.window->Command4 : f.window->Command3)->click();
     QCOMPARE(f.window->Label31->text(), message);
     QVERIFY(!isRed(f.window->Label31));
-    QTRY_COMPARE_WITH_TIMEOUT(f.window->Label31->text(), before, 2 * corvane::system::SavedMessageMs);
+    QTRY_COMPARE(f.window->Label31->text(), before);
 }
 
 // A weekday chosen in the editor plays: the line says so in red, until

@@ -29,12 +29,14 @@ void PlayJournal::opened(const QDateTime &when, int field, const QString &role, 
     entry.role = role;
     entry.file = file;
     m_pending = entry;
+    m_lastOpened = entry;
     m_timeout.start();
 }
 
 void PlayJournal::stopped(const QDateTime &when)
 {
     finishWaiting(DutyOutcome::Stopped, QStringLiteral("停号 stopped it before its first sound"));
+    m_lastOpened.reset();
     DutyEntry entry;
     entry.when = when;
     entry.role = dutyrole::stop();
@@ -45,6 +47,7 @@ void PlayJournal::stopped(const QDateTime &when)
 void PlayJournal::quit(const QDateTime &when)
 {
     finishWaiting(DutyOutcome::Stopped, QStringLiteral("退出 ended the program before its first sound"));
+    m_lastOpened.reset();
     DutyEntry entry;
     entry.when = when;
     entry.role = dutyrole::quit();

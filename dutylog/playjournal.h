@@ -71,6 +71,9 @@ public:
     // The last play written (not 停号): what the window shows as the last
     // outcome.
     std::optional<DutyEntry> lastPlay() const { return m_lastPlay; }
+    // The newest open, as opened (no outcome), until 停号 or 退出: what
+    // plays now when the player says something plays.
+    std::optional<DutyEntry> lastOpened() const { return m_lastOpened; }
 
 signals:
     // A play's line was written.
@@ -88,6 +91,7 @@ private:
     // The first entry of the waiting open that was missing or failed.
     std::optional<std::pair<DutyOutcome, QString>> m_held;
     std::optional<DutyEntry> m_lastPlay;
+    std::optional<DutyEntry> m_lastOpened;
 };
 
 } // namespace corvane

@@ -3,10 +3,14 @@
 #include "clock.h"
 #include "clocktext.h"
 #include "dayaheadcheck.h"
+#include "dutylogformat.h"
 #include "matcher.h"
 #include "player.h"
 #include "playjournal.h"
 #include "schedulefiles.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdlib>
@@ -42,11 +46,13 @@ DutyEngine::DutyEngine(const Clock &clock, Player &player, QObject *parent)
     });
     connect(&m_schedule, &LiveSchedule::saved, this, &DutyEngine::checkDayAhead);
     connect(&m_dayAhead, &DayAheadChecker::checked, this, &DutyEngine::dayAheadChecked);
+    m_player.setProgressListener([this](const Player::Progress &progress) { progressReported(progress); });
 }
 
 DutyEngine::~DutyEngine()
 {
     stop();
+    m_player.setProgressListener({});
 }
 
 void DutyEngine::start(const QString &dataFolder)
@@ -57,6 +63,7 @@ void DutyEngine::start(const QString &dataFolder)
     loadDateExceptions();
     m_schedule.start(files);
     m_passwordCheck.setStored(files.readPassword());
+    m_lastPlayAtStart = lastPlayInLog();
     m_commandTicker.start();
     m_clockTicker.start();
 }
@@ -76,7 +83,7 @@ void DutyEngine::reportTo(PlayJournal &journal)
 {
     m_journal = &journal;
     m_runner.reportTo(journal, m_clock);
-    connect(&journal, &PlayJournal::playLogged, this, &DutyEngine::dutyStatusChanged);
+    connect(&journal, &PlayJournal::playLogged, this, &DutyEngine::playLogged);
     emit dutyStatusChanged();
 }
 
@@ -173,6 +180,7 @@ void DutyEngine::noteSkipped(const QDateTime &now, const QDateTime &from, const 
             entry.outcome = DutyOutcome::Skipped;
             entry.detail = text + QStringLiteral(": ") + why;
             m_journal->note(entry);
+            raiseAlert({DutyAlert::Kind::NotSounded, now, notSoundedText(text, entry)});
         }
     }
 }
@@ -306,14 +314,122 @@ std::optional<NextCall> DutyEngine::nextCall() const
     return corvane::nextCall(m_schedule.live(), after.isEmpty() ? corvane::clockText(m_clock.now().time()) : after);
 }
 
+bool DutyEngine::liveTableIsTodays() const
+{
+    switch (liveReason()) {
+    case LiveSchedule::Reason::Today:
+        return true;
+    case LiveSchedule::Reason::Chosen:
+        return liveWeekday() == m_clock.now().date().dayOfWeek() % 7 + 1;
+    }
+    return false;
+}
+
 std::optional<DutyEntry> DutyEngine::lastPlay() const
 {
-    if (!m_journal)
-        return std::nullopt;
-    std::optional<DutyEntry> last = m_journal->lastPlay();
-    if (last)
-        last->when = last->when.addMSecs(m_startDelay.count());
+    std::optional<DutyEntry> last = m_journal ? m_journal->lastPlay() : std::nullopt;
+    if (!last)
+        return m_lastPlayAtStart;
+    last->when = last->when.addMSecs(m_startDelay.count());
     return last;
+}
+
+std::optional<DutyEntry> DutyEngine::lastPlayInLog() const
+{
+    const QDateTime now = m_clock.now();
+    QFile file(dutylogformat::filePath(m_dataFolder, now.date()));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::optional<DutyEntry> last;
+    while (!file.atEnd()) {
+        QByteArray bytes = file.readLine();
+        while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+            bytes.chop(1);
+        const std::optional<dutylogformat::Line> line = dutylogformat::parseLine(bytes);
+        if (!line)
+            continue;
+        const std::optional<DutyOutcome> outcome = outcomeFromName(line->outcome);
+        // A play of a call, an item, by hand or the emergency call; not the
+        // line of 停号 itself, nor the recorder's, the clock's or 退出.
+        const bool play = outcome
+                          && (*outcome == DutyOutcome::Played || *outcome == DutyOutcome::Missing
+                              || *outcome == DutyOutcome::Failed || *outcome == DutyOutcome::Skipped
+                              || (*outcome == DutyOutcome::Stopped && line->role != dutyrole::stop()));
+        if (!play)
+            continue;
+        if (line->field == DutyEntry::NoField && !line->role.startsWith(dutyrole::manual(QString()).trimmed())
+            && line->role != dutyrole::emergency())
+            continue;
+        DutyEntry entry;
+        entry.when = now;
+        entry.when.setTime(line->time);
+        entry.field = line->field;
+        entry.role = line->role;
+        entry.file = line->file;
+        entry.outcome = *outcome;
+        entry.detail = line->detail;
+        // A skipped call's line is written when the jump was seen; its own
+        // second leads the detail ("08:00:00: ...").
+        if (*outcome == DutyOutcome::Skipped) {
+            const QTime second = QTime::fromString(entry.detail.left(8), QStringLiteral("HH:mm:ss"));
+            if (second.isValid())
+                entry.when.setTime(second);
+        } else {
+            entry.when = entry.when.addMSecs(m_startDelay.count());
+        }
+        last = entry;
+    }
+    return last;
+}
+
+void DutyEngine::playLogged(const DutyEntry &play)
+{
+    if (!notSoundedReason(play.outcome).isEmpty()) {
+        const QDateTime due = play.when.addMSecs(m_startDelay.count());
+        raiseAlert({DutyAlert::Kind::NotSounded, m_clock.now(),
+                    notSoundedText(corvane::clockText(due.time()), play)});
+    }
+    emit dutyStatusChanged();
+}
+
+void DutyEngine::raiseAlert(DutyAlert alert)
+{
+    if (!alert.raised.isValid())
+        alert.raised = m_clock.now();
+    m_alerts.prepend(alert);
+    emit dutyStatusChanged();
+}
+
+void DutyEngine::acknowledgeAlerts()
+{
+    if (m_alerts.isEmpty())
+        return;
+    m_alerts.clear();
+    emit dutyStatusChanged();
+}
+
+void DutyEngine::progressReported(const Player::Progress &progress)
+{
+    m_progress = progress;
+    emit dutyStatusChanged();
+}
+
+std::optional<DutyEngine::NowPlaying> DutyEngine::nowPlaying() const
+{
+    if (m_progress.entry.isEmpty())
+        return std::nullopt;
+    NowPlaying now;
+    if (m_journal) {
+        if (const std::optional<DutyEntry> opened = m_journal->lastOpened())
+            now.name = playName(*opened);
+    }
+    // A URL's or a path's last part alike.
+    now.file = QFileInfo(m_progress.entry).fileName();
+    if (now.file.isEmpty())
+        now.file = m_progress.entry;
+    now.position = m_progress.position;
+    now.duration = m_progress.duration;
+    return now;
 }
 
 void DutyEngine::playByHand(const QString &role, const QString &file)
@@ -330,6 +446,8 @@ void DutyEngine::stopByHand()
     issue({PlayerCommand::stop()}, m_player);
     if (m_journal)
         m_journal->stopped(when);
+    // Nothing plays now, whether or not the player says so.
+    progressReported({});
 }
 
 void DutyEngine::quitByOperator()

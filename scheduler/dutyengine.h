@@ -3,13 +3,16 @@
 #include "clockticker.h"
 #include "dateexceptions.h"
 #include "dayaheadcheck.h"
+#include "dutyalert.h"
 #include "dutyentry.h"
 #include "liveschedule.h"
 #include "nextcall.h"
 #include "passwordcheck.h"
+#include "player.h"
 #include "schedulerunner.h"
 #include "scheduletable.h"
 
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -21,7 +24,6 @@ namespace corvane {
 
 class Clock;
 class PlayJournal;
-class Player;
 
 // The duty engine: the schedule as it runs, apart from any window. It owns
 // the clock's ticks, the live schedule (which weekday's table plays and why,
@@ -42,6 +44,13 @@ class Player;
 // up), the duty log gets a line of the step; when it jumped forward beyond
 // the minute the runner catches up, each call whose second it jumped over
 // gets a line "skipped", with why.
+//
+// What the operator must not miss is kept as alerts until acknowledged: each
+// call or item the duty log records as missing, failed or skipped raises
+// one, and so can a warning from outside (raiseAlert). While something
+// plays, the player's progress says how far it has got (nowPlaying). At
+// start the last play in today's duty log is the last outcome, until a
+// play of this run is written.
 class DutyEngine : public QObject
 {
     Q_OBJECT
@@ -90,6 +99,9 @@ public:
     const QString &clockText() const { return m_clockText; }
     int liveWeekday() const { return m_schedule.liveWeekday(); }
     LiveSchedule::Reason liveReason() const { return m_schedule.liveReason(); }
+    // Whether the table that plays is today's own: not when another weekday
+    // was chosen (today's weekday chosen again is today's).
+    bool liveTableIsTodays() const;
     // What sounds next today in the live table, after the last second whose
     // commands went out (before the first, after the clock's second).
     std::optional<NextCall> nextCall() const;
@@ -107,6 +119,25 @@ public:
     // when the date's table is decided, after each save, and after a change
     // of today's date exception.
     const QList<DayAheadFinding> &dayAheadFindings() const { return m_dayAheadFindings; }
+
+    // What plays now and how far it has got, as the player last said; none
+    // when nothing plays (or the player does not say).
+    struct NowPlaying
+    {
+        QString name; // the call or item: "音乐一", "手动 音乐一", "紧急集合号"
+        QString file; // the entry that sounds, its file name alone
+        std::chrono::milliseconds position{0};
+        std::chrono::milliseconds duration{0}; // zero while unknown
+    };
+    std::optional<NowPlaying> nowPlaying() const;
+
+    // The alerts not yet acknowledged, newest first.
+    const QList<DutyAlert> &unacknowledgedAlerts() const { return m_alerts; }
+    // Keeps `alert` until acknowledged; its time of raising is the clock's
+    // when none is given.
+    void raiseAlert(DutyAlert alert);
+    // The operator has seen them: all alerts are dropped.
+    void acknowledgeAlerts();
 
     // The player's start delay, by which the commands go out early.
     std::chrono::milliseconds startDelay() const { return m_startDelay; }
@@ -161,6 +192,11 @@ private:
     // Logs as skipped the calls of the live table at the seconds after
     // `from` and before `to` on the date of the second after `from`.
     void noteSkipped(const QDateTime &now, const QDateTime &from, const QDateTime &to, const QString &why);
+    void playLogged(const DutyEntry &play);
+    void progressReported(const Player::Progress &progress);
+    // The last play in today's duty log in the data folder, timed as
+    // lastPlay() times a play.
+    std::optional<DutyEntry> lastPlayInLog() const;
 
     const Clock &m_clock;
     Player &m_player;
@@ -185,6 +221,10 @@ private:
     // The findings already written to the duty log today.
     QSet<QString> m_warned;
     QDate m_warnedDate;
+    QList<DutyAlert> m_alerts;
+    Player::Progress m_progress;
+    // The last play of today's log when the engine started.
+    std::optional<DutyEntry> m_lastPlayAtStart;
 };
 
 } // namespace corvane

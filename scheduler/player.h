@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 namespace corvane {
 
@@ -14,10 +15,25 @@ namespace corvane {
 // Whoever knows when a sound is due (the duty engine, for a scheduled call)
 // opens that much ahead and names the moment itself; an open without a
 // moment sounds as soon as it can, the start delay after the call.
+//
+// A player may also say how far what plays has got (progress): about once a
+// second while an entry sounds, and once with an empty entry when nothing
+// plays any more (stopped, replaced, ended). Saying so is optional; a player
+// that never does leaves its listener without word.
 class Player
 {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
+
+    // How far the entry that sounds has got. `entry` is empty when nothing
+    // plays; `duration` is zero while the entry's length is unknown.
+    struct Progress
+    {
+        QString entry;
+        std::chrono::milliseconds position{0};
+        std::chrono::milliseconds duration{0};
+    };
+    using ProgressListener = std::function<void(const Progress &)>;
 
     virtual ~Player() = default;
     // Whatever plays stops at once; harmless when nothing plays.
@@ -39,6 +55,19 @@ public:
     // this player starts a sound; a scheduled call's commands go out this
     // long before its second. None by default.
     virtual std::chrono::milliseconds startDelay() const { return std::chrono::milliseconds::zero(); }
+
+    // Who hears the progress reports; one listener, none by default.
+    void setProgressListener(ProgressListener listener) { m_progressListener = std::move(listener); }
+
+protected:
+    void reportProgress(const Progress &progress) const
+    {
+        if (m_progressListener)
+            m_progressListener(progress);
+    }
+
+private:
+    ProgressListener m_progressListener;
 };
 
 } // namespace corvane

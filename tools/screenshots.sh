@@ -233,8 +233,10 @@ for shot in "${shots[@]}"; do
   "$shot"
 done
 
-# --- the start-up banner and the About dialog --------------------------------
+# --- the start-up banner, the About dialog and the duty line ----------------
 # corvane_shots (tools/shots/) shows them on this display itself and saves
 # what the screen shows: the banner halfway through its slide, the About
-# dialog, and the message of its system information button.
+# dialog, the message of its system information button, and the main
+# window's duty line in each of its states at both heights
+# (corvane-duty-STATE-collapsed.png, corvane-duty-STATE-expanded.png).
 "$bin/corvane_shots" "$out"

@@ -159,6 +159,79 @@ private slots:
         QSKIP("adjtimex is Linux only");
 #endif
     }
+
+    // The line shows the first state that applies, red for an alert or a
+    // table not today's; the tooltip holds every state's text in the same
+    // order.
+    void dutyLine_firstStateThatAppliesShows_data()
+    {
+        QTest::addColumn<QStringList>("states");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("red");
+        const QStringList all{"saved", "alert", "table", "unsaved", "playing"};
+        QTest::newRow("all: the save's message") << all << QStringLiteral("已存储星期一的时间表") << false;
+        QTest::newRow("an alert before the table") << all.mid(1) << QStringLiteral("08:00:00 开饭号 文件缺失") << true;
+        QTest::newRow("the table before unsaved times") << all.mid(2) << QStringLiteral("正在按星期二的表放号") << true;
+        QTest::newRow("unsaved times before what plays") << all.mid(3) << QStringLiteral("有未存储的修改") << false;
+        QTest::newRow("what plays before the next call")
+            << all.mid(4) << QStringLiteral("正在放 音乐一 军歌联唱.mp3 01:23 / 03:40") << false;
+        QTest::newRow("nothing else: the next call") << QStringList{} << QStringLiteral("下一个 09:00:00 出操号") << false;
+    }
+    void dutyLine_firstStateThatAppliesShows()
+    {
+        QFETCH(QStringList, states);
+        QFETCH(QString, text);
+        QFETCH(bool, red);
+        using namespace std::chrono_literals;
+        DutyLineState state;
+        QStringList expectedTip;
+        if (states.contains(QLatin1String("saved"))) {
+            state.savedMessage = savedTableText(SavedTable::Times, 2);
+            expectedTip << state.savedMessage;
+        }
+        if (states.contains(QLatin1String("alert"))) {
+            state.alerts = {{DutyAlert::Kind::NotSounded, {}, QStringLiteral("08:00:00 开饭号 文件缺失")},
+                            {DutyAlert::Kind::Warning, {}, QStringLiteral("07:00:00 音乐一 文件缺失")}};
+            expectedTip << state.alerts.at(0).text << state.alerts.at(1).text;
+        }
+        if (states.contains(QLatin1String("table"))) {
+            state.liveTable = liveTableText(3);
+            expectedTip << state.liveTable;
+        }
+        if (states.contains(QLatin1String("unsaved"))) {
+            state.unsavedEdits = true;
+            expectedTip << unsavedEditsText();
+        }
+        if (states.contains(QLatin1String("playing"))) {
+            state.nowPlaying = nowPlayingText(QStringLiteral("音乐一"), QStringLiteral("军歌联唱.mp3"), 83s, 220s);
+            expectedTip << state.nowPlaying;
+        }
+        state.nextAndLast = QStringLiteral("下一个 09:00:00 出操号");
+        expectedTip << state.nextAndLast;
+        const DutyLine line = dutyLine(state);
+        QCOMPARE(line.text, text);
+        QCOMPARE(line.red, red);
+        QCOMPARE(line.toolTip, expectedTip.join(u'\n'));
+    }
+
+    void texts_inForceSavedAndPlaying()
+    {
+        using namespace std::chrono_literals;
+        QCOMPARE(savedTableText(SavedTable::Music, 1), QStringLiteral("已存储星期日的音乐表"));
+        QCOMPARE(savedTableText(SavedTable::Times, 7), QStringLiteral("已存储星期六的时间表"));
+        QCOMPARE(liveTableText(2, QStringLiteral("（元旦）")), QStringLiteral("正在按星期一的表放号（元旦）"));
+        QCOMPARE(nowPlayingText(QStringLiteral("手动 音乐二"), QStringLiteral("a.mp3"), 5s, 0s),
+                 QStringLiteral("正在放 手动 音乐二 a.mp3 00:05"));
+        QCOMPARE(nowPlayingText(QString(), QStringLiteral("a.mp3"), 3725s, 3725s),
+                 QStringLiteral("正在放 a.mp3 1:02:05 / 1:02:05"));
+        DutyEntry skipped;
+        skipped.field = 0;
+        skipped.role = QStringLiteral("起床号 时间1");
+        skipped.outcome = DutyOutcome::Skipped;
+        QCOMPARE(notSoundedText(QStringLiteral("06:30:00"), skipped), QStringLiteral("06:30:00 起床号 时钟跳过，未放"));
+        skipped.when = QDateTime(QDate(2026, 12, 14), QTime(6, 30, 0));
+        QCOMPARE(lastOutcomeText(skipped), QStringLiteral("上一个 06:30:00 起床号 时钟跳过，未放"));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestDutyStatus)

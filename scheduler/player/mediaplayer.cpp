@@ -134,6 +134,9 @@ MediaPlayer::MediaPlayer(std::unique_ptr<PlaybackPlatform> platform, QObject *pa
     m_standbyExpiry.setSingleShot(true);
     m_standbyExpiry.setInterval(DefaultStandbyLifetime);
     connect(&m_standbyExpiry, &QTimer::timeout, this, [this] { dropStandby("it was not opened in time"); });
+    // While an entry sounds, how far it has got is told once a second.
+    m_progressTimer.setInterval(ProgressInterval);
+    connect(&m_progressTimer, &QTimer::timeout, this, &MediaPlayer::tellProgress);
 }
 
 MediaPlayer::~MediaPlayer()
@@ -351,7 +354,13 @@ void MediaPlayer::watchCurrent()
         if (m_currentSounding)
             return;
         m_currentSounding = true;
+        m_soundingSince = std::chrono::steady_clock::now();
         emit entrySounding(m_currentEntry);
+        tellProgress();
+        m_progressTimer.start();
+    });
+    connect(backend, &PlaybackBackend::durationKnown, this, [this](qint64 durationMs) {
+        m_currentDuration = std::chrono::milliseconds(std::max<qint64>(0, durationMs));
     });
     connect(backend, &PlaybackBackend::ended, this, [this] {
         qCInfo(lcPlayer) << "ended" << m_currentEntry;
@@ -390,8 +399,20 @@ void MediaPlayer::playColdAgainLater(const QString &reason)
     });
 }
 
+void MediaPlayer::tellProgress()
+{
+    using namespace std::chrono;
+    const auto position = duration_cast<milliseconds>(steady_clock::now() - m_soundingSince);
+    reportProgress({m_currentEntry, std::max(position, milliseconds::zero()), m_currentDuration});
+}
+
 void MediaPlayer::retireCurrent()
 {
+    m_currentDuration = {};
+    if (m_progressTimer.isActive()) {
+        m_progressTimer.stop();
+        reportProgress({});
+    }
     if (!m_current)
         return;
     PlaybackBackend *backend = m_current.release();

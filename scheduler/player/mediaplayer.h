@@ -94,6 +94,10 @@ public:
     // scheduled call must never sound before its second.
     static constexpr std::chrono::milliseconds MomentMargin{1};
 
+    // While an entry sounds, its progress is reported this often
+    // (Player::setProgressListener), and once with no entry when it ends.
+    static constexpr std::chrono::milliseconds ProgressInterval{1000};
+
     // Between none and a second; the sink takes a moment further out for a
     // mistake and plays as soon as it can.
     std::chrono::milliseconds startDelay() const override;
@@ -152,6 +156,7 @@ private:
     void playColdAgainLater(const QString &reason);
     void watchCurrent();
     void retireCurrent();
+    void tellProgress();
     void prepareEntry(const QString &entry);
     bool standbyServes(const QString &entry) const;
     void dropStandby(const char *why);
@@ -169,6 +174,11 @@ private:
     std::chrono::steady_clock::time_point m_soundAt;
     std::chrono::milliseconds m_startDelay = StartDelay;
     bool m_currentSounding = false;
+    // Since when the current entry sounds, and its length once known (zero
+    // before): its progress, told while it sounds.
+    std::chrono::steady_clock::time_point m_soundingSince;
+    std::chrono::milliseconds m_currentDuration{0};
+    QTimer m_progressTimer;
     QStringList m_pending;
     // Counts every stop, open and entry, so a deferred step or a playlist
     // read for one that was replaced in the meantime does nothing.

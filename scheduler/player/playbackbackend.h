@@ -55,6 +55,8 @@ signals:
     void failed(const QString &reason);
     // start() found the file changed since it was looked up; nothing played.
     void stale();
+    // The entry's length became known.
+    void durationKnown(qint64 durationMs);
 };
 
 // Where the player's backends come from and the output they play into.

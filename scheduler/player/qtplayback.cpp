@@ -58,6 +58,7 @@ signals:
     void missing();
     void failed(const QString &reason);
     void stale();
+    void durationKnown(qint64 durationMs);
 
 private:
     void setUpPlayer(const QUrl &url);
@@ -130,6 +131,7 @@ void PlaybackWorker::setUpPlayer(const QUrl &url)
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &PlaybackWorker::onStatus);
     connect(m_player, &QMediaPlayer::errorOccurred, this, &PlaybackWorker::onError);
     connect(m_player, &QMediaPlayer::positionChanged, this, &PlaybackWorker::onPosition);
+    connect(m_player, &QMediaPlayer::durationChanged, this, &PlaybackWorker::durationKnown);
     {
         // setSource's seek and the stream's output must not meet (see
         // StreamsHeldBack).
@@ -256,6 +258,7 @@ QtPlaybackBackend::QtPlaybackBackend(const QAudioDevice &device, const QString &
     connect(m_worker, &PlaybackWorker::missing, this, &PlaybackBackend::missing);
     connect(m_worker, &PlaybackWorker::failed, this, &PlaybackBackend::failed);
     connect(m_worker, &PlaybackWorker::stale, this, &PlaybackBackend::stale);
+    connect(m_worker, &PlaybackWorker::durationKnown, this, &PlaybackBackend::durationKnown);
 
     m_watchdog.setSingleShot(true);
     m_watchdog.setInterval(WatchdogTime);

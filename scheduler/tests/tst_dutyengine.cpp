@@ -8,6 +8,7 @@
 #include "dateexceptions.h"
 #include "dutyengine.h"
 #include "dutylog.h"
+#include "dutylogformat.h"
 #include "fieldfile.h"
 #include "player.h"
 #include "playjournal.h"
@@ -91,6 +92,16 @@ QList<DutyEntry> plays(const MemoryDutyLog &log)
     return entries;
 }
 
+// A player that says how far what plays has got when the test says so.
+class ReportingPlayer final : public Player
+{
+public:
+    void stop() override { reportProgress({}); }
+    void openAt(const QString &name, TimePoint) override { opened << name; }
+    void say(const Progress &progress) { reportProgress(progress); }
+    QStringList opened;
+};
+
 // A data folder whose tables are given field by field.
 struct Folder
 {
@@ -121,6 +132,10 @@ private slots:
     void dateExceptions_decideTodaysTable_data();
     void dateExceptions_decideTodaysTable();
     void dayAhead_missingFileLoggedOnceBeforeItsTime();
+    void alerts_keptUntilAcknowledgedNewestFirst_data();
+    void alerts_keptUntilAcknowledgedNewestFirst();
+    void nowPlaying_followsThePlayersProgress();
+    void lastPlay_afterARestartFromTodaysLog();
 };
 
 void tst_DutyEngine::initTestCase()
@@ -560,6 +575,166 @@ void tst_DutyEngine::dayAhead_missingFileLoggedOnceBeforeItsTime()
     QCOMPARE(warnings.first().role, QStringLiteral("音乐一 时间"));
     QCOMPARE(warnings.first().file, QStringLiteral("D:\\音乐\\军歌.mp3"));
     QVERIFY2(warnings.first().detail.contains(QStringLiteral("D/音乐/军歌.mp3")), qPrintable(warnings.first().detail));
+}
+
+
+void tst_DutyEngine::alerts_keptUntilAcknowledgedNewestFirst_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("alert");
+    QTest::newRow("missing") << "missing" << QStringLiteral("08:00:01 起床号 文件缺失");
+    QTest::newRow("failed") << "failed" << QStringLiteral("08:00:01 起床号 播放失败");
+    QTest::newRow("skipped") << "skipped" << QStringLiteral("08:00:01 起床号 时钟跳过，未放");
+    QTest::newRow("played") << "played" << QString();
+    QTest::newRow("stopped by a later call") << "stopped" << QString();
+}
+
+// A call that did not sound stays an alert, whatever sounds later, until
+// acknowledged; a warning from outside joins the same list.
+void tst_DutyEngine::alerts_keptUntilAcknowledgedNewestFirst()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, alert);
+    Folder folder;
+    folder.write(Sunday, ScheduleTable::bugleTimeIndex(0, 0), QStringLiteral("08:00:01"));
+    folder.write(Sunday, ScheduleTable::bugleTimeIndex(1, 0), QStringLiteral("08:20:00"));
+    VirtualClock clock(at(SundayDate, QTime(7, 59, 0, 921)));
+    DayPlayer player(clock, 80ms);
+    MemoryDutyLog log;
+    PlayJournal journal(log);
+    DutyEngine engine(clock, player);
+    engine.reportTo(journal);
+    engine.start(folder.dir.path());
+    engine.tickNow();
+    QSignalSpy status(&engine, &DutyEngine::dutyStatusChanged);
+
+    if (what == QLatin1String("skipped")) {
+        clock.setNow(at(SundayDate, QTime(8, 10, 0, 921)));
+        engine.tickNow();
+    } else {
+        clock.setNow(at(SundayDate, QTime(8, 0, 0, 921)));
+        engine.tickNow();
+        if (what == QLatin1String("missing")) {
+            journal.fileMissing();
+            journal.playerFinished();
+        } else if (what == QLatin1String("failed")) {
+            journal.playFailed();
+            journal.playerFinished();
+        } else if (what == QLatin1String("played")) {
+            journal.soundReachedOutput();
+        }
+    }
+    // The next call sounds.
+    clock.setNow(at(SundayDate, QTime(8, 19, 59, 921)));
+    engine.tickNow();
+    journal.soundReachedOutput();
+
+    const QList<DutyAlert> alerts = engine.unacknowledgedAlerts();
+    if (alert.isEmpty()) {
+        QVERIFY2(alerts.isEmpty(), qPrintable(alerts.isEmpty() ? QString() : alerts.first().text));
+    } else {
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.first().kind, DutyAlert::Kind::NotSounded);
+        QCOMPARE(alerts.first().text, alert);
+        QVERIFY(status.count() >= 1);
+    }
+
+    engine.raiseAlert({DutyAlert::Kind::Warning, {}, QStringLiteral("09:00:00 音乐一 文件缺失")});
+    QCOMPARE(engine.unacknowledgedAlerts().size(), alert.isEmpty() ? 1 : 2);
+    QCOMPARE(engine.unacknowledgedAlerts().first().kind, DutyAlert::Kind::Warning);
+    QCOMPARE(engine.unacknowledgedAlerts().first().raised, clock.now());
+    status.clear();
+    engine.acknowledgeAlerts();
+    QVERIFY(engine.unacknowledgedAlerts().isEmpty());
+    QCOMPARE(status.count(), 1);
+    engine.stop();
+}
+
+// What plays now is the newest open's call or item and the file the player
+// says sounds, as far as it says it has got; 停号 or the player's word that
+// nothing plays ends it.
+void tst_DutyEngine::nowPlaying_followsThePlayersProgress()
+{
+    Folder folder;
+    folder.write(Sunday, ScheduleTable::musicTimeIndex(1), QStringLiteral("08:00:01"));
+    folder.write(Sunday, ScheduleTable::musicPathIndex(1), QStringLiteral("/music/军歌联唱.m3u"));
+    // The player has no start delay: a second's commands go out as it begins.
+    VirtualClock clock(at(SundayDate, QTime(8, 0, 0, 500)));
+    ReportingPlayer player;
+    MemoryDutyLog log;
+    PlayJournal journal(log);
+    DutyEngine engine(clock, player);
+    engine.reportTo(journal);
+    engine.start(folder.dir.path());
+    QVERIFY(!engine.nowPlaying());
+
+    engine.tickNow();
+    clock.setNow(at(SundayDate, QTime(8, 0, 1)));
+    engine.tickNow();
+    QCOMPARE(player.opened, QStringList{QStringLiteral("/music/军歌联唱.m3u")});
+    QSignalSpy status(&engine, &DutyEngine::dutyStatusChanged);
+    player.say({QStringLiteral("/music/歌/军歌联唱.mp3"), 83s, 220s});
+    QCOMPARE(status.count(), 1);
+    QVERIFY(engine.nowPlaying());
+    QCOMPARE(engine.nowPlaying()->name, QStringLiteral("音乐一"));
+    QCOMPARE(engine.nowPlaying()->file, QStringLiteral("军歌联唱.mp3"));
+    QCOMPARE(engine.nowPlaying()->position, 83s);
+    QCOMPARE(engine.nowPlaying()->duration, 220s);
+    player.say({});
+    QVERIFY(!engine.nowPlaying());
+
+    engine.playByHand(dutyrole::manual(QStringLiteral("音乐二")), QStringLiteral("b.mp3"));
+    player.say({QStringLiteral("b.mp3"), 1s, 0s});
+    QCOMPARE(engine.nowPlaying()->name, QStringLiteral("手动 音乐二"));
+    QCOMPARE(engine.nowPlaying()->duration, 0s);
+    engine.stopByHand();
+    QVERIFY(!engine.nowPlaying());
+    engine.stop();
+}
+
+// After a restart the last outcome is the last play in today's log: not a
+// line of 停号, the clock, 退出 or the recorder, and not yesterday's file.
+void tst_DutyEngine::lastPlay_afterARestartFromTodaysLog()
+{
+    Folder folder;
+    QVERIFY(QDir(folder.dir.path()).mkpath(dutylogformat::folderName()));
+    auto line = [](const QTime &time, int field, const QString &role, DutyOutcome outcome, const QString &detail = {}) {
+        DutyEntry entry;
+        entry.when = at(SundayDate, time);
+        entry.field = field;
+        entry.role = role;
+        entry.file = QStringLiteral("a.mp3");
+        entry.outcome = outcome;
+        entry.detail = detail;
+        return dutylogformat::formatLine(entry);
+    };
+    QFile today(dutylogformat::filePath(folder.dir.path(), SundayDate));
+    QVERIFY(today.open(QIODevice::WriteOnly));
+    today.write(line(QTime(6, 29, 59, 920), 0, QStringLiteral("起床号 时间1"), DutyOutcome::Played));
+    today.write(line(QTime(7, 59, 59, 920), 1, QStringLiteral("开饭号 时间1"), DutyOutcome::Missing));
+    today.write(line(QTime(8, 0, 30), DutyEntry::NoField, dutyrole::stop(), DutyOutcome::Stopped));
+    today.write(line(QTime(8, 1, 0), DutyEntry::NoField, dutyrole::clock(), DutyOutcome::Stepped));
+    today.write(line(QTime(8, 2, 0), DutyEntry::NoField, dutyrole::recorder(), DutyOutcome::Saved));
+    today.write(line(QTime(8, 3, 0), DutyEntry::NoField, dutyrole::quit(), DutyOutcome::Quit));
+    today.close();
+
+    VirtualClock clock(at(SundayDate, QTime(9, 0, 0)));
+    DayPlayer player(clock, 80ms);
+    DutyEngine engine(clock, player);
+    engine.start(folder.dir.path());
+    QVERIFY(engine.lastPlay());
+    QCOMPARE(engine.lastPlay()->role, QStringLiteral("开饭号 时间1"));
+    QCOMPARE(engine.lastPlay()->outcome, DutyOutcome::Missing);
+    QCOMPARE(timeText(engine.lastPlay()->when), QStringLiteral("08:00:00.000"));
+    engine.stop();
+
+    // The next day has no line yet.
+    VirtualClock nextDay(at(SundayDate.addDays(1), QTime(9, 0, 0)));
+    DayPlayer other(nextDay, 80ms);
+    DutyEngine later(nextDay, other);
+    later.start(folder.dir.path());
+    QVERIFY(!later.lastPlay());
+    later.stop();
 }
 
 QTEST_GUILESS_MAIN(tst_DutyEngine)

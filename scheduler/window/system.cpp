@@ -97,6 +97,12 @@ system::system(DutyEngine &engine, FileDialog &fileDialog, Confirmation &confirm
     connect(&m_engine, &DutyEngine::dutyStatusChanged, this, &system::showDutyLine);
     Timer2.setInterval(60'000);
     connect(&Timer2, &QTimer::timeout, this, &system::Timer2_Timer);
+    m_savedMessageTimer.setSingleShot(true);
+    m_savedMessageTimer.setInterval(SavedMessageMs);
+    connect(&m_savedMessageTimer, &QTimer::timeout, this, [this] {
+        m_savedMessage.clear();
+        showDutyLine();
+    });
 
     Form_Load();
     Label18->setText(m_engine.clockText());
@@ -163,11 +169,12 @@ void system::createControls()
     Label18->setGeometry(toPixels(systemlayout::label(18)));
     m_labels[18] = Label18;
 
-    Label31 = new QLabel(client);
+    Label31 = new ClickLabel(client);
     Label31->setObjectName(QStringLiteral("Label31"));
     Label31->setGeometry(toPixels(systemlayout::label(31)));
     Label31->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Label31->setTextFormat(Qt::PlainText);
+    connect(Label31, &ClickLabel::clicked, this, &system::Label31_Click);
 
     Label32 = new QLabel(client);
     Label32->setObjectName(QStringLiteral("Label32"));
@@ -312,6 +319,7 @@ void system::RichTextBox1_Change(int index)
 {
     m_engine.editor().setField(index, RichTextBox1[static_cast<size_t>(index)]->text());
     markTimeField(index);
+    showDutyLine();
 }
 
 void system::markTimeField(int index)
@@ -333,23 +341,55 @@ void system::setTimesEditable(bool editable)
 
 // --- Duty line and clock sync ----------------------------------------------
 
+DutyLine system::dutyLine() const
+{
+    DutyLineState state;
+    state.savedMessage = m_savedMessage;
+    state.alerts = m_engine.unacknowledgedAlerts();
+    if (!m_engine.liveTableIsTodays())
+        state.liveTable = liveTableText(m_engine.liveWeekday());
+    state.unsavedEdits = schedule().hasUnsavedEdits();
+    if (const std::optional<DutyEngine::NowPlaying> now = m_engine.nowPlaying())
+        state.nowPlaying = nowPlayingText(now->name, now->file, now->position, now->duration);
+    state.nextAndLast = nextCallText(m_engine.nextCall());
+    if (const std::optional<DutyEntry> last = m_engine.lastPlay())
+        state.nextAndLast += QChar(0x3000) + lastOutcomeText(*last);
+    return corvane::dutyLine(state);
+}
+
 QString system::dutyLineText() const
 {
-    QString text = nextCallText(m_engine.nextCall());
-    if (const std::optional<DutyEntry> last = m_engine.lastPlay())
-        text += QChar(0x3000) + lastOutcomeText(*last);
-    return text;
+    return dutyLine().toolTip;
 }
 
 void system::showDutyLine()
 {
-    const QString text = dutyLineText();
-    if (Label31->toolTip() == text)
-        return;
+    const DutyLine line = dutyLine();
+    const QColor colour = line.red ? WarningText : palette().color(QPalette::WindowText);
+    if (Label31->palette().color(QPalette::WindowText) != colour) {
+        QPalette palette = Label31->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        Label31->setPalette(palette);
+    }
     // Shown whole where it fits, else cut with an ellipsis; the tooltip
-    // always holds all of it.
-    Label31->setToolTip(text);
-    Label31->setText(Label31->fontMetrics().elidedText(text, Qt::ElideRight, Label31->contentsRect().width()));
+    // always holds every state's text.
+    Label31->setToolTip(line.toolTip);
+    const QString shown =
+        Label31->fontMetrics().elidedText(line.text, Qt::ElideRight, Label31->contentsRect().width());
+    if (Label31->text() != shown)
+        Label31->setText(shown);
+}
+
+void system::Label31_Click()
+{
+    m_engine.acknowledgeAlerts();
+}
+
+void system::showSaved(SavedTable table, int weekday)
+{
+    m_savedMessage = savedTableText(table, weekday);
+    m_savedMessageTimer.start();
+    showDutyLine();
 }
 
 void system::Timer2_Timer()
@@ -405,6 +445,7 @@ void system::Command3_Click()
     setTimesEditable(false);
     Command3->setEnabled(false);
     m_engine.schedule().timesSaved();
+    showSaved(SavedTable::Times, schedule().editorWeekday());
 }
 
 void system::Command4_Click()
@@ -420,6 +461,7 @@ void system::Command4_Click()
     Command4->setEnabled(false);
     setOuterHeight(systemlayout::CollapsedHeight);
     m_engine.schedule().pathsSaved();
+    showSaved(SavedTable::Music, schedule().editorWeekday());
 }
 
 void system::List1_Click()
@@ -433,6 +475,7 @@ void system::List1_Click()
         return;
     }
     m_engine.schedule().choose(weekday); // loads it into the editor, shows it, makes it live
+    showDutyLine();
 }
 
 // --- Manual mode ---------------------------------------------------------

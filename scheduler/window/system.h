@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dutyengine.h"
+#include "dutystatus.h"
 #include "mediapicker.h"
 #include "scheduletable.h"
 
@@ -37,8 +38,13 @@ class WeekdayList;
 // on; the clock label, the title, the weekday list and the duty line show
 // what the engine publishes.
 //
-// Below the bugle calls the duty line (Label31) tells the next call of today
-// and what became of the last play; between the clock and the password box
+// Below the bugle calls the duty line (Label31) says one thing at a time,
+// the first that applies: which weekday a save just wrote (for a few
+// seconds), in red a call or item that did not sound until the operator
+// clicks the line, in red which table plays when it is not today's, that
+// the times in force are not saved, what plays now and how far it has got,
+// and else the next call of today and what became of the last play. Its
+// tooltip holds all of them. Between the clock and the password box
 // a red "时钟未同步" (Label32) warns while the system clock is known to be
 // unsynchronised.
 class system : public QMainWindow
@@ -79,7 +85,7 @@ public:
                *Label22 = nullptr, *Label23 = nullptr, *Label24 = nullptr, *Label25 = nullptr,
                *Label26 = nullptr, *Label27 = nullptr, *Label28 = nullptr;
     QLabel *Label18 = nullptr; // the clock
-    QLabel *Label31 = nullptr; // the duty line: the next call, the last outcome
+    ClickLabel *Label31 = nullptr; // the duty line; a click acknowledges its alerts
     QLabel *Label32 = nullptr; // "时钟未同步" while the clock is not synchronised
     QLineEdit *Text1 = nullptr; // the password box
     QPushButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr, *Command4 = nullptr;
@@ -112,8 +118,17 @@ public:
     void quit_Click();
     void Form_Resize();
 
-    // The duty line's whole text (Label31 shows it elided to its width).
+    // How long the duty line says which weekday a save wrote; tests may
+    // shorten it.
+    static constexpr int SavedMessageMs = 4000;
+    void setSavedMessageMs(int ms) { m_savedMessageTimer.setInterval(ms); }
+
+    // The duty line's whole text, every state's line (Label31 shows the
+    // first state's, elided to its width; the tooltip all of them).
     QString dutyLineText() const;
+    DutyLine dutyLine() const;
+    // A click on the duty line: the operator has seen its alerts.
+    void Label31_Click();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -127,6 +142,7 @@ private:
     void Form_Load();
     void passwordMatched();
     void showDutyLine();
+    void showSaved(SavedTable table, int weekday);
 
     ScheduleFiles files() const;
     void showTable();
@@ -156,6 +172,9 @@ private:
     QSize m_frameExtra;
     bool m_unlocked = false;
     bool m_inResizeRule = false;
+    // Which weekday the last save wrote, while the duty line says so.
+    QString m_savedMessage;
+    QTimer m_savedMessageTimer;
 };
 
 } // namespace corvane

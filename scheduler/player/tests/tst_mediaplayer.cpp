@@ -159,6 +159,7 @@ private slots:
     void open_preparedFileChanged_playsWhatItHoldsNow();
     void calls_returnAtOnce_whateverTheFile_data();
     void calls_returnAtOnce_whateverTheFile();
+    void progress_whatSoundsItsLengthAndHowFarThenNothing();
     // Last: it restarts the sound server under the player.
     void soundServerRestart_nextCallSounds();
 
@@ -411,6 +412,28 @@ void TestMediaPlayer::open_whilePlaying_replacesIt()
              "the first file kept playing under the second");
     QVERIFY(toneLevelDb(after, 900.0, m_capture->sampleRate()) > kToneDb);
     QCOMPARE(m_player->currentEntry(), path("long900.wav"));
+}
+
+// While a real file sounds, the player tells what it is, its length as the
+// media framework reads it, and how far it has got, about once a second;
+// 停号 makes it say that nothing plays.
+void TestMediaPlayer::progress_whatSoundsItsLengthAndHowFarThenNothing()
+{
+    using namespace std::chrono_literals;
+    QList<Player::Progress> told;
+    m_player->setProgressListener([&told](const Player::Progress &progress) { told << progress; });
+    const qsizetype mark = m_capture->frameNow();
+    m_player->open(path("long600.wav"));
+    QVERIFY(hear(600.0, mark) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!told.isEmpty() && told.constLast().position >= 1s, 4000);
+    const Player::Progress progress = told.constLast();
+    QCOMPARE(progress.entry, path("long600.wav"));
+    QVERIFY2(progress.duration >= 3900ms && progress.duration <= 4100ms,
+             qPrintable(QString::number(progress.duration.count())));
+    QVERIFY(progress.position < 2500ms);
+    m_player->stop();
+    QVERIFY(told.constLast().entry.isEmpty());
+    m_player->setProgressListener({});
 }
 
 void TestMediaPlayer::stop_silencesWithinHundredMs()

@@ -106,6 +106,8 @@ private slots:
     void open_firstEntrySoundsTheStartDelayAfterTheOpen_data();
     void open_firstEntrySoundsTheStartDelayAfterTheOpen();
     void missing_isReportedApartFromFailures();
+    void progress_whileSoundingOnceASecondThenNothingPlays_data();
+    void progress_whileSoundingOnceASecondThenNothingPlays();
 
 private:
     QString file(const QString &name) const { return m_dir.filePath(name); }
@@ -434,6 +436,49 @@ void TestStandby::missing_isReportedApartFromFailures()
     QCOMPARE(missing.count(), 1);
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("invalid media"));
+}
+
+void TestStandby::progress_whileSoundingOnceASecondThenNothingPlays_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("stop") << "stop";
+    QTest::newRow("ended") << "ended";
+    QTest::newRow("another open") << "open";
+}
+
+// Nothing is told before the first sound; then what sounds, its length once
+// known and how far it has got, once a second; and once that nothing plays
+// when it ends, however it ends.
+void TestStandby::progress_whileSoundingOnceASecondThenNothingPlays()
+{
+    QFETCH(QString, end);
+    QList<Player::Progress> told;
+    m_player->setProgressListener([&told](const Player::Progress &progress) { told << progress; });
+    m_player->open(file("song.mp3"));
+    QTRY_COMPARE(m_platform->backends.size(), 1);
+    emit m_platform->backends.at(0)->durationKnown(220'000);
+    QVERIFY(told.isEmpty());
+    emit m_platform->backends.at(0)->sounding();
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.at(0).entry, file("song.mp3"));
+    QCOMPARE(told.at(0).duration, std::chrono::milliseconds(220'000));
+    QTRY_COMPARE_WITH_TIMEOUT(told.size(), 2, 3000);
+    QCOMPARE(told.at(1).entry, file("song.mp3"));
+    QVERIFY(told.at(1).position >= std::chrono::milliseconds(900));
+    QVERIFY(told.at(1).position < std::chrono::milliseconds(2000));
+
+    if (end == QLatin1String("stop"))
+        m_player->stop();
+    else if (end == QLatin1String("ended"))
+        emit m_platform->backends.at(0)->ended();
+    else
+        m_player->open(file("other.mp3"));
+    QTRY_COMPARE(told.size(), 3);
+    QVERIFY(told.at(2).entry.isEmpty());
+    // And nothing more until something sounds again.
+    QTest::qWait(1200);
+    QCOMPARE(told.size(), 3);
+    m_player->setProgressListener({});
 }
 
 QTEST_GUILESS_MAIN(TestStandby)

@@ -25,6 +25,8 @@ public:
     }
     std::chrono::milliseconds startDelay() const override { return delay; }
     void prepare(const QString &name) override { preparations << QStringLiteral("prepare ") + name; }
+    // Says how far what plays has got, as a real player does once a second.
+    void say(const Progress &progress) { reportProgress(progress); }
     QStringList commands;
     QStringList preparations;
     // The moment each open was to sound, in order; the default time point

@@ -2,11 +2,14 @@
 // clicks and keys that travel through the X server as an operator's do.
 // Focus moving between controls is what decides these cases, and it only
 // moves like this on a real display under a window manager.
+#include "clicklabel.h"
 #include "clock.h"
 #include "clocksync.h"
 #include "desktop.h"
+#include "dutylog.h"
 #include "fakes.h"
 #include "fieldfile.h"
+#include "playjournal.h"
 #include "schedulefiles.h"
 #include "dutyengine.h"
 #include "system.h"
@@ -116,6 +119,24 @@ struct Desktop
 
 } // namespace
 
+namespace {
+
+// Red strokes in what the screen shows of `label`.
+int redPixels(QWidget *label)
+{
+    const QImage shot = label->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+        }
+    }
+    return red;
+}
+
+} // namespace
+
 class tst_SystemDesktop : public QObject
 {
     Q_OBJECT
@@ -128,6 +149,7 @@ private slots:
     void weekdayListArrows_chooseTheWeekdayInView();
     void window_noMaximiseOrResize_atBothSizes();
     void dutyLineAndClockWarning_wholeAndClearOfEveryControl_atBothSizes();
+    void dutyLine_failedCallRedUntilClicked_atBothSizes();
 };
 
 void tst_SystemDesktop::initTestCase()
@@ -241,9 +263,16 @@ void tst_SystemDesktop::weekdayListArrows_chooseTheWeekdayInView()
     QTRY_VERIFY(d.window->windowTitle().startsWith(entry));
     QCOMPARE(d.field(0)->text(), ScheduleTable::placeholder());
     QCOMPARE(d.field(45)->text(), ScheduleTable::placeholder());
+    // Not today's table plays now: the duty line says which, in red.
+    const QString inForce = QStringLiteral("正在按%1的表放号").arg(entry);
+    QTRY_COMPARE(d.window->Label31->text(), inForce);
+    QTRY_VERIFY(redPixels(d.window->Label31) > 20);
 
     QVERIFY(click(d.window->Command3));
     QTRY_VERIFY(!d.window->Command3->isEnabled());
+    // The save names the weekday it wrote, a while, then the red line again.
+    QCOMPARE(d.window->Label31->text(), QStringLiteral("已存储%1的时间表").arg(entry));
+    QTRY_COMPARE_WITH_TIMEOUT(d.window->Label31->text(), inForce, 2 * corvane::system::SavedMessageMs);
     QTRY_COMPARE(FieldFile::load(d.path(0, weekday)), std::optional<QString>(ScheduleTable::placeholder()));
     QCOMPARE(FieldFile::load(d.path(1, weekday)), std::optional<QString>(ScheduleTable::placeholder()));
     QCOMPARE(FieldFile::load(d.path(0, d.todayNumber)), std::optional<QString>("06:00:00"));
@@ -292,10 +321,13 @@ void tst_SystemDesktop::dutyLineAndClockWarning_wholeAndClearOfEveryControl_atBo
     d.window->watchClockSync(unsynchronised);
     QLabel *line = d.window->Label31;
     QLabel *warning = d.window->Label32;
+    d.window->setupfhtime->trigger();
     d.field(1)->setText(QStringLiteral("23:59:59"));
+    d.window->Command3->click(); // saved: the line names the weekday a while
+    QCOMPARE(line->text(), QStringLiteral("已存储星期三的时间表"));
     d.clock.setNow(QDateTime(Wednesday, QTime(8, 0, 1)));
     d.engine.tickNow();
-    QCOMPARE(line->text(), QStringLiteral("下一个 23:59:59 起床号"));
+    QTRY_COMPARE_WITH_TIMEOUT(line->text(), QStringLiteral("下一个 23:59:59 起床号"), 2 * system::SavedMessageMs);
     QTRY_VERIFY(warning->isVisible());
     for (const int outerHeight : {277, 503}) {
         if (outerHeight == 503)
@@ -327,6 +359,49 @@ void tst_SystemDesktop::dutyLineAndClockWarning_wholeAndClearOfEveryControl_atBo
             }
         }
         QVERIFY2(red > 20, qPrintable(QString::number(red)));
+    }
+}
+
+
+// A call whose file is missing turns the duty line red; a later call that
+// sounds leaves it so; a real click on the line, as the operator's, puts it
+// back, at either height.
+void tst_SystemDesktop::dutyLine_failedCallRedUntilClicked_atBothSizes()
+{
+    for (const bool expanded : {false, true}) {
+        Desktop d(Wednesday);
+        MemoryDutyLog log;
+        PlayJournal journal(log);
+        d.engine.reportTo(journal);
+        d.write(0, d.todayNumber, QStringLiteral("08:00:01"));
+        d.write(1, d.todayNumber, QStringLiteral("08:00:02"));
+        d.engine.schedule().choose(d.todayNumber); // today's files again
+        if (expanded)
+            d.window->setupmuiscpath->trigger();
+        QTRY_COMPARE(d.window->frameGeometry().size(), QSize(348, expanded ? 503 : 277));
+        ClickLabel *line = d.window->Label31;
+        QCOMPARE(redPixels(line), 0);
+
+        d.clock.setNow(QDateTime(Wednesday, QTime(8, 0, 1)));
+        d.engine.tickNow();
+        journal.fileMissing();
+        journal.playerFinished();
+        const QString alert = QStringLiteral("08:00:01 %1 文件缺失").arg(ScheduleTable::fieldRole(0).section(u' ', 0, 0));
+        QCOMPARE(line->text(), alert);
+        QTRY_VERIFY2(redPixels(line) > 20, qPrintable(QString::number(redPixels(line))));
+        const QFontMetrics metrics(line->font());
+        QVERIFY(metrics.horizontalAdvance(alert) <= line->contentsRect().width());
+
+        d.clock.setNow(QDateTime(Wednesday, QTime(8, 0, 2)));
+        d.engine.tickNow();
+        journal.soundReachedOutput();
+        QCOMPARE(line->text(), alert);
+        QVERIFY(redPixels(line) > 20);
+
+        QVERIFY(click(line));
+        QTRY_VERIFY(d.engine.unacknowledgedAlerts().isEmpty());
+        QTRY_COMPARE(redPixels(line), 0);
+        QVERIFY(line->text().startsWith(QStringLiteral("今天已无放号")));
     }
 }
 

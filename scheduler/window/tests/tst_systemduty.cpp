@@ -55,6 +55,7 @@ public:
         }
     }
     void heard() { journal->soundReachedOutput(); }
+    void say(const Progress &progress) { reportProgress(progress); }
 
     PlayJournal *journal = nullptr;
     QStringList commands;
@@ -138,7 +139,24 @@ private slots:
     void dutyLine_betweenTheBugleRowsAndTheMusicRows();
     void clockSync_warnsWhileUnsynchronised();
     void clockSync_noSourceNoWarning();
+    void dutyLine_saveNamesTheWeekdayWritten_data();
+    void dutyLine_saveNamesTheWeekdayWritten();
+    void dutyLine_aTableNotTodaysInRed();
+    void dutyLine_unsavedTimesUntilSavedOrLoaded_data();
+    void dutyLine_unsavedTimesUntilSavedOrLoaded();
+    void dutyLine_whatPlaysNowUntilStopped();
+    void dutyLine_failureRedUntilClicked();
+    void dutyLine_afterARestartTheLastOutcomeOfTodaysLog();
 };
+
+namespace {
+
+bool isRed(const QLabel *label)
+{
+    return label->palette().color(QPalette::WindowText) == QColor(200, 0, 0);
+}
+
+} // namespace
 
 // Each row sets Monday's fields and the files of the folder, then runs
 // steps: "tick HH:MM:SS" (the clock shows that second), "heard" (the first
@@ -292,13 +310,18 @@ void tst_SystemDuty::dutyLine_nextCallOfTheLiveTableAndLastOutcome()
     QCOMPARE(f.window->Label31->toolTip(), f.window->dutyLineText());
 
     f.tickAt(QTime(8, 0, 5)); // its path is the placeholder: missing at once
+    // The failure leads the line until acknowledged; the tooltip has it all.
+    QCOMPARE(f.window->Label31->text(), QStringLiteral("08:00:05 音乐一 文件缺失"));
+    QCOMPARE(f.window->dutyLineText(),
+             QStringLiteral("08:00:05 音乐一 文件缺失\n今天已无放号　上一个 08:00:05 音乐一 文件缺失"));
+    QTest::mouseClick(f.window->Label31, Qt::LeftButton);
     QCOMPARE(f.window->dutyLineText(), QStringLiteral("今天已无放号　上一个 08:00:05 音乐一 文件缺失"));
 
     // A time typed in counts from the next second on.
     f.window->setupfhtime->trigger();
     f.window->RichTextBox1[34]->setText(QStringLiteral("23:59:59"));
     f.tickAt(QTime(8, 0, 6));
-    QVERIFY(f.window->dutyLineText().startsWith(QStringLiteral("下一个 23:59:59 熄灯号　")));
+    QVERIFY(f.window->dutyLineText().endsWith(QStringLiteral("\n下一个 23:59:59 熄灯号　上一个 08:00:05 音乐一 文件缺失")));
 }
 
 // Sunday's edits kept unsaved over midnight: the editor shows Sunday, while
@@ -312,13 +335,14 @@ void tst_SystemDuty::dutyLine_followsTheLiveTableNotTheEditor()
     f.start();
     f.window->setupfhtime->trigger();
     f.window->RichTextBox1[2]->setText(QStringLiteral("00:00:05")); // an unsaved edit of Sunday
-    QCOMPARE(f.window->Label31->text(), QStringLiteral("下一个 23:59:59 起床号"));
+    QCOMPARE(f.window->Label31->text(), QStringLiteral("有未存储的修改"));
+    QCOMPARE(f.window->dutyLineText(), QStringLiteral("有未存储的修改\n下一个 23:59:59 起床号"));
     f.clock.setNow(QDateTime(QDate(2026, 12, 14), QTime(0, 0, 1)));
     f.engine.tickNow();
     QCOMPARE(f.window->tableWeekday(), QStringLiteral("1")); // the editor keeps Sunday
     QCOMPARE(f.window->RichTextBox1[2]->text(), QStringLiteral("00:00:05"));
     // Sunday's 23:59:59 was caught up at 00:00:01 (no file for it here).
-    QCOMPARE(f.window->dutyLineText(), QStringLiteral("下一个 06:30:00 起床号　上一个 00:00:01 起床号 文件缺失"));
+    QVERIFY(f.window->dutyLineText().endsWith(QStringLiteral("\n下一个 06:30:00 起床号　上一个 00:00:01 起床号 文件缺失")));
 }
 
 void tst_SystemDuty::dutyLine_elidedWithTheWholeTextInItsTooltip()
@@ -330,6 +354,7 @@ void tst_SystemDuty::dutyLine_elidedWithTheWholeTextInItsTooltip()
     f.start();
     f.unlock();
     QTest::mouseClick(f.window->Label17, Qt::LeftButton); // 新闻五 has no file: missing
+    QTest::mouseClick(f.window->Label31, Qt::LeftButton); // seen
     const QString whole = QStringLiteral("下一个 08:00:01 新闻一　上一个 08:00:00 手动 新闻五 文件缺失");
     QCOMPARE(f.window->dutyLineText(), whole);
     QCOMPARE(f.window->Label31->toolTip(), whole);
@@ -358,7 +383,7 @@ void tst_SystemDuty::dutyLine_betweenTheBugleRowsAndTheMusicRows()
         if (expanded)
             f.window->setupfhtime->trigger();
         const QWidget *client = f.window->centralWidget();
-        for (QLabel *mine : {f.window->Label31, f.window->Label32}) {
+        for (QLabel *mine : {static_cast<QLabel *>(f.window->Label31), f.window->Label32}) {
             QVERIFY(client->rect().contains(mine->geometry()));
             for (const QObject *child : client->children()) {
                 const auto *other = qobject_cast<const QWidget *>(child);
@@ -403,6 +428,160 @@ void tst_SystemDuty::clockSync_noSourceNoWarning()
     f.start();
     QVERIFY(!f.window->Label32->isVisible());
     QVERIFY(!f.window->Timer2.isActive());
+}
+
+void tst_SystemDuty::dutyLine_saveNamesTheWeekdayWritten_data()
+{
+    QTest::addColumn<int>("weekday");
+    QTest::addColumn<bool>("music");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("times of today") << Monday << false << QStringLiteral("已存储星期一的时间表");
+    QTest::newRow("music of today") << Monday << true << QStringLiteral("已存储星期一的音乐表");
+    QTest::newRow("times of Wednesday") << 4 << false << QStringLiteral("已存储星期三的时间表");
+    QTest::newRow("music of Sunday") << 1 << true << QStringLiteral("已存储星期日的音乐表");
+}
+
+// After a save the line says for a few seconds which weekday it wrote, then
+// what it said before.
+void tst_SystemDuty::dutyLine_saveNamesTheWeekdayWritten()
+{
+    QFETCH(int, weekday);
+    QFETCH(bool, music);
+    QFETCH(QString, message);
+    Fixture f;
+    f.writeField(0, QStringLiteral("09:00:00"));
+    f.start();
+    if (weekday != Monday)
+        f.engine.schedule().choose(weekday);
+    f.window->setSavedMessageMs(300);
+    const QString before = f.window->Label31->text();
+    (music ? f.window->setupmuiscpath : f.window->setupfhtime)->trigger();
+    (music ? f.window->Command4 : f.window->Command3)->click();
+    QCOMPARE(f.window->Label31->text(), message);
+    QVERIFY(!isRed(f.window->Label31));
+    QTRY_COMPARE(f.window->Label31->text(), before);
+}
+
+// A weekday chosen in the editor plays: the line says so in red, until
+// today's own table plays again. A reason given (a date exception) follows
+// the weekday.
+void tst_SystemDuty::dutyLine_aTableNotTodaysInRed()
+{
+    Fixture f;
+    f.writeField(0, QStringLiteral("09:00:00"));
+    f.start();
+    QVERIFY(!isRed(f.window->Label31));
+    f.engine.schedule().choose(3);
+    QCOMPARE(f.window->Label31->text(), QStringLiteral("正在按星期二的表放号"));
+    QVERIFY(isRed(f.window->Label31));
+    QVERIFY(f.window->Label31->toolTip().startsWith(QStringLiteral("正在按星期二的表放号\n今天已无放号")));
+    f.engine.schedule().choose(Monday);
+    QCOMPARE(f.window->Label31->text(), QStringLiteral("下一个 09:00:00 起床号"));
+    QVERIFY(!isRed(f.window->Label31));
+
+    QCOMPARE(liveTableText(7, QStringLiteral("（12月25日）")), QStringLiteral("正在按星期六的表放号（12月25日）"));
+    const DutyLine line = corvane::dutyLine({{}, {}, liveTableText(7), true, QStringLiteral("正在放 x"), {}});
+    QCOMPARE(line.text, QStringLiteral("正在按星期六的表放号"));
+    QVERIFY(line.red);
+}
+
+void tst_SystemDuty::dutyLine_unsavedTimesUntilSavedOrLoaded_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("saved") << "save";
+    QTest::newRow("the weekday loaded again") << "load";
+}
+
+// Times typed count at once, also after 取消: until they are saved or the
+// weekday is loaded again, the line says they are not saved.
+void tst_SystemDuty::dutyLine_unsavedTimesUntilSavedOrLoaded()
+{
+    QFETCH(QString, then);
+    Fixture f;
+    f.writeField(0, QStringLiteral("09:00:00"));
+    f.start();
+    f.window->setupfhtime->trigger();
+    f.window->RichTextBox1[0]->setText(QStringLiteral("08:30:00"));
+    QCOMPARE(f.window->Label31->text(), QStringLiteral("有未存储的修改"));
+    QVERIFY(!isRed(f.window->Label31));
+    f.window->Command2->click(); // 取消: the time stays in force
+    f.tickAt(QTime(8, 0, 1));
+    QCOMPARE(f.window->Label31->text(), QStringLiteral("有未存储的修改"));
+    QCOMPARE(f.window->dutyLineText(), QStringLiteral("有未存储的修改\n下一个 08:30:00 起床号"));
+    if (then == QLatin1String("save")) {
+        f.window->setupfhtime->trigger();
+        f.window->Command3->click();
+        QCOMPARE(f.window->Label31->text(), QStringLiteral("已存储星期一的时间表"));
+        QCOMPARE(f.window->dutyLineText(), QStringLiteral("已存储星期一的时间表\n下一个 08:30:00 起床号"));
+    } else {
+        f.engine.schedule().choose(Monday);
+        QCOMPARE(f.window->Label31->text(), QStringLiteral("下一个 09:00:00 起床号"));
+    }
+}
+
+// While something plays, the line says what and how far it has got, as the
+// player tells; 停号 ends it.
+void tst_SystemDuty::dutyLine_whatPlaysNowUntilStopped()
+{
+    Fixture f;
+    f.writeField(ScheduleTable::musicTimeIndex(1), QStringLiteral("08:00:01"));
+    f.writeField(ScheduleTable::musicPathIndex(1), QStringLiteral("军歌联唱.mp3"));
+    f.makeFile(QStringLiteral("军歌联唱.mp3"));
+    f.start();
+    f.tickAt(QTime(8, 0, 1));
+    f.player.heard();
+    f.player.say({f.dir.filePath(QStringLiteral("军歌联唱.mp3")), std::chrono::seconds(83), std::chrono::seconds(220)});
+    QCOMPARE(f.window->Label31->text(), QStringLiteral("正在放 音乐一 军歌联唱.mp3 01:23 / 03:40"));
+    QVERIFY(!isRed(f.window->Label31));
+    f.player.say({f.dir.filePath(QStringLiteral("军歌联唱.mp3")), std::chrono::seconds(84), std::chrono::seconds(220)});
+    QCOMPARE(f.window->Label31->text(), QStringLiteral("正在放 音乐一 军歌联唱.mp3 01:24 / 03:40"));
+    f.window->stoph->trigger();
+    QCOMPARE(f.window->Label31->text(), QStringLiteral("今天已无放号　上一个 08:00:01 音乐一 已放"));
+    QCOMPARE(nowPlayingText(QStringLiteral("紧急集合号"), QStringLiteral("a.wav"), std::chrono::seconds(3725), {}),
+             QStringLiteral("正在放 紧急集合号 a.wav 1:02:05"));
+}
+
+// A call that did not sound turns the line red with its time, call and why,
+// and keeps it so when later calls sound, until the operator clicks it.
+void tst_SystemDuty::dutyLine_failureRedUntilClicked()
+{
+    Fixture f;
+    f.writeField(ScheduleTable::bugleTimeIndex(1, 0), QStringLiteral("08:00:01"));
+    f.writeField(ScheduleTable::bugleTimeIndex(2, 0), QStringLiteral("08:00:03"));
+    f.makeFile(ScheduleTable::bugleCallFile(2));
+    f.start();
+    f.tickAt(QTime(8, 0, 1)); // no file: missing
+    QCOMPARE(f.window->Label31->text(), QStringLiteral("08:00:01 出操号 文件缺失"));
+    QVERIFY(isRed(f.window->Label31));
+    f.tickAt(QTime(8, 0, 3));
+    f.player.heard();
+    QCOMPARE(f.window->Label31->text(), QStringLiteral("08:00:01 出操号 文件缺失"));
+    QVERIFY(isRed(f.window->Label31));
+    QTest::mouseClick(f.window->Label31, Qt::LeftButton);
+    QVERIFY(f.engine.unacknowledgedAlerts().isEmpty());
+    QVERIFY(!isRed(f.window->Label31));
+    QVERIFY(f.window->Label31->text().endsWith(QStringLiteral("上一个 08:00:03 ") + ScheduleTable::fieldRole(ScheduleTable::bugleTimeIndex(2, 0)).section(u' ', 0, 0) + QStringLiteral(" 已放")));
+}
+
+// Started again after a call today: the line tells the last outcome of
+// today's log at once.
+void tst_SystemDuty::dutyLine_afterARestartTheLastOutcomeOfTodaysLog()
+{
+    Fixture f;
+    f.writeField(ScheduleTable::bugleTimeIndex(1, 0), QStringLiteral("09:00:00"));
+    QVERIFY(QDir(f.dir.path()).mkpath(dutylogformat::folderName()));
+    QFile today(dutylogformat::filePath(f.dir.path(), Monday8.date()));
+    QVERIFY(today.open(QIODevice::WriteOnly));
+    DutyEntry entry;
+    entry.when = QDateTime(Monday8.date(), QTime(7, 30, 0));
+    entry.field = 0;
+    entry.role = ScheduleTable::fieldRole(0);
+    entry.file = ScheduleTable::bugleCallFile(0);
+    entry.outcome = DutyOutcome::Failed;
+    today.write(dutylogformat::formatLine(entry));
+    today.close();
+    f.start();
+    QCOMPARE(f.window->Label31->text(), QStringLiteral("下一个 09:00:00 出操号　上一个 07:30:00 起床号 播放失败"));
 }
 
 QTEST_MAIN(tst_SystemDuty)

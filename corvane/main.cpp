@@ -93,6 +93,15 @@ int main(int argc, char *argv[])
     // sound, and reports every play to the journal.
     corvane::DutyEngine engine(clock, player);
     engine.reportTo(journal);
+    // A duty log that cannot be written shows in the main window where a
+    // failed call shows, until the operator has seen it: the record of the
+    // day is at stake.
+    QObject::connect(&dutyLog, &corvane::DutyLogFile::writeFailed, &engine, [&engine](const QString &reason) {
+        corvane::DutyAlert alert;
+        alert.kind = corvane::DutyAlert::Kind::Warning;
+        alert.text = QStringLiteral("值班记录写不进去：%1").arg(reason);
+        engine.raiseAlert(alert);
+    });
 
     // Declared before the splash so it outlives the splash's hand-over call.
     std::unique_ptr<corvane::system> window;

@@ -261,6 +261,7 @@ void DutyEngine::dayAheadChecked(const QList<DayAheadFinding> &findings)
     if (today != m_warnedDate) {
         m_warnedDate = today;
         m_warned.clear();
+        m_alerted.clear();
     }
     if (m_journal) {
         for (const DayAheadFinding &finding : findings) {
@@ -282,6 +283,17 @@ void DutyEngine::dayAheadChecked(const QList<DayAheadFinding> &findings)
             entry.detail += QStringLiteral(", found before its time");
             m_journal->note(entry);
         }
+    }
+    // The window shows each new finding where a failed call shows, until
+    // the operator has seen it.
+    for (const DayAheadFinding &finding : findings) {
+        if (m_alerted.contains(finding.text()))
+            continue;
+        m_alerted.insert(finding.text());
+        DutyAlert alert;
+        alert.kind = DutyAlert::Kind::Warning;
+        alert.text = finding.text();
+        raiseAlert(alert);
     }
     emit dayAheadFindingsChanged();
 }
@@ -321,6 +333,10 @@ bool DutyEngine::liveTableIsTodays() const
         return true;
     case LiveSchedule::Reason::Chosen:
         return liveWeekday() == m_clock.now().date().dayOfWeek() % 7 + 1;
+    case LiveSchedule::Reason::Exception:
+    case LiveSchedule::Reason::Off:
+        // A date exception decides: not the weekday's own table.
+        return false;
     }
     return false;
 }

@@ -220,6 +220,8 @@ private:
     QList<DayAheadFinding> m_dayAheadFindings;
     // The findings already written to the duty log today.
     QSet<QString> m_warned;
+    // The findings already shown as alerts today.
+    QSet<QString> m_alerted;
     QDate m_warnedDate;
     QList<DutyAlert> m_alerts;
     Player::Progress m_progress;

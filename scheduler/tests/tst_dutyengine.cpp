@@ -575,6 +575,10 @@ void tst_DutyEngine::dayAhead_missingFileLoggedOnceBeforeItsTime()
     QCOMPARE(warnings.first().role, QStringLiteral("音乐一 时间"));
     QCOMPARE(warnings.first().file, QStringLiteral("D:\\音乐\\军歌.mp3"));
     QVERIFY2(warnings.first().detail.contains(QStringLiteral("D/音乐/军歌.mp3")), qPrintable(warnings.first().detail));
+    // The window shows it where a failed call shows, once, until seen.
+    QCOMPARE(engine.unacknowledgedAlerts().size(), 1);
+    QCOMPARE(engine.unacknowledgedAlerts().first().kind, DutyAlert::Kind::Warning);
+    QCOMPARE(engine.unacknowledgedAlerts().first().text, QStringLiteral("08:00:00 音乐一 文件缺失"));
 }
 
 

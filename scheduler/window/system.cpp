@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 
@@ -222,9 +223,29 @@ void system::createControls()
     connect(List1, &WeekdayList::chosen, this, &system::List1_Click);
 }
 
+namespace {
+
+// The menu bar of the window's fixed width holds its eight items on one
+// line only with less room between them than the desktop style gives.
+class CompactMenuBarStyle final : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_MenuBarItemSpacing)
+            return 1;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+} // namespace
+
 void system::createMenu()
 {
     QMenuBar *bar = menuBar();
+    auto *compact = new CompactMenuBarStyle;
+    compact->setParent(bar);
+    bar->setStyle(compact);
     // The menu bar is part of the window's outer height, so it stays in the
     // window even on desktops with a global menu.
     bar->setNativeMenuBar(false);
@@ -346,8 +367,19 @@ DutyLine system::dutyLine() const
     DutyLineState state;
     state.savedMessage = m_savedMessage;
     state.alerts = m_engine.unacknowledgedAlerts();
-    if (!m_engine.liveTableIsTodays())
-        state.liveTable = liveTableText(m_engine.liveWeekday());
+    switch (m_engine.liveReason()) {
+    case LiveSchedule::Reason::Off:
+        state.liveTable = QStringLiteral("今天不放号（节假日调整）");
+        break;
+    case LiveSchedule::Reason::Exception:
+        state.liveTable = liveTableText(m_engine.liveWeekday(), QStringLiteral("（节假日调整）"));
+        break;
+    case LiveSchedule::Reason::Today:
+    case LiveSchedule::Reason::Chosen:
+        if (!m_engine.liveTableIsTodays())
+            state.liveTable = liveTableText(m_engine.liveWeekday());
+        break;
+    }
     state.unsavedEdits = schedule().hasUnsavedEdits();
     if (const std::optional<DutyEngine::NowPlaying> now = m_engine.nowPlaying())
         state.nowPlaying = nowPlayingText(now->name, now->file, now->position, now->duration);

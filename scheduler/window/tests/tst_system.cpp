@@ -121,7 +121,7 @@ private slots:
     void tableWeekday_isTodaysNumber_data();
     void tableWeekday_isTodaysNumber();
     void startUp_loadsTodaysTableAndPassword();
-    void menu_sevenItemsInOrder();
+    void menu_itemsInOrder();
     void window_hasNoMaximiseButton();
     void layout_at96Dpi();
     void clockLabel_fontAndText();
@@ -225,7 +225,7 @@ void tst_System::startUp_loadsTodaysTableAndPassword()
     QCOMPARE(f.setupFiles(), (QStringList{"timer0_2.time", "timer1_3.time", "timer54_2.time"}));
 }
 
-void tst_System::menu_sevenItemsInOrder()
+void tst_System::menu_itemsInOrder()
 {
     Fixture f;
     const QList<QAction *> actions = f.window->menuBar()->actions();
@@ -234,14 +234,23 @@ void tst_System::menu_sevenItemsInOrder()
         captions << action->text();
         QVERIFY2(!action->menu(), "a menu item has a submenu");
     }
-    QCOMPARE(captions, (QStringList{"放号时间", "音乐位置", "录音", "停号", "手动", "关于", "退出"}));
+    QCOMPARE(captions, (QStringList{"放号时间", "音乐位置", "录音", "停号", "手动", "节假日", "关于", "退出"}));
     QCOMPARE(actions.at(0), f.window->setupfhtime);
     QCOMPARE(actions.at(1), f.window->setupmuiscpath);
     QCOMPARE(actions.at(2), f.window->rwav);
     QCOMPARE(actions.at(3), f.window->stoph);
     QCOMPARE(actions.at(4), f.window->hachk);
-    QCOMPARE(actions.at(5), f.window->about);
-    QCOMPARE(actions.at(6), f.window->quit);
+    QCOMPARE(actions.at(5), f.window->holidays);
+    QCOMPARE(actions.at(6), f.window->about);
+    QCOMPARE(actions.at(7), f.window->quit);
+    // All of them on the window's one line of menu: none hidden behind an
+    // extension button, the bar no taller than one row.
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    for (QAction *action : actions)
+        QVERIFY2(f.window->menuBar()->actionGeometry(action).right() < f.window->menuBar()->width(), qPrintable(action->text()));
+    QCOMPARE(f.window->menuBar()->actionGeometry(actions.first()).top(),
+             f.window->menuBar()->actionGeometry(actions.last()).top());
 }
 
 void tst_System::window_hasNoMaximiseButton()

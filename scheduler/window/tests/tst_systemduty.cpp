@@ -76,10 +76,13 @@ struct Fixture
     {
         QVERIFY(FieldFile::save(ScheduleFiles(dir.path()).fieldPath(index, Monday), text));
     }
+    // A file that passes for a sound where the day-ahead check looks (it
+    // begins like an MP3), so only the files a test leaves out are missing.
     void makeFile(const QString &name) const
     {
         QFile file(dir.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("ID3"), 3);
     }
     void start()
     {
@@ -450,6 +453,7 @@ void tst_SystemDuty::dutyLine_saveNamesTheWeekdayWritten()
     QFETCH(QString, message);
     Fixture f;
     f.writeField(0, QStringLiteral("09:00:00"));
+    f.makeFile(QStringLiteral("起床号.mp3"));
     f.start();
     if (weekday != Monday)
         f.engine.schedule().choose(weekday);

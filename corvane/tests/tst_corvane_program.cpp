@@ -56,6 +56,19 @@ QStringList logLines(const QString &dir)
     return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
+// The lines of plays: not which table plays today, nor the files found
+// missing ahead of their time.
+QStringList playLines(const QString &dir)
+{
+    QStringList plays;
+    for (const QString &line : logLines(dir)) {
+        const QString outcome = line.section(u'\t', 4, 4);
+        if (outcome != QLatin1String("table") && outcome != QLatin1String("warning"))
+            plays << line;
+    }
+    return plays;
+}
+
 // Starts the built corvane in `dir`, its output on the test's.
 bool startCorvane(QProcess &corvane, const QString &dir)
 {
@@ -152,7 +165,7 @@ void tst_CorvaneProgram::aDaysCalls_readBackWithTheirOutcomes()
     QVERIFY2(startCorvane(corvane, dir.path()), qPrintable(corvane.errorString()));
     const qsizetype onset = capture.waitForTone(1000.0, -30.0, 0, 15000);
     // Each line is written once the player has said what became of the play.
-    QTRY_VERIFY_WITH_TIMEOUT(logLines(dir.path()).size() >= 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(playLines(dir.path()).size() >= 2, 20000);
     const bool running = corvane.state() == QProcess::Running;
     endCorvane(corvane);
     QVERIFY2(running, "corvane ended before the calls were due");
@@ -165,7 +178,9 @@ void tst_CorvaneProgram::aDaysCalls_readBackWithTheirOutcomes()
     const QStringList shown = QString::fromUtf8(ctl.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     // Aligned columns: time, field, role, file, outcome (and a detail).
     const QString callRow = shown.filter(QStringLiteral("起床号 时间1")).value(0).simplified();
-    const QString itemRow = shown.filter(QStringLiteral("音乐一 时间")).value(0).simplified();
+    QStringList itemRows = shown.filter(QStringLiteral("音乐一 时间"));
+    itemRows.removeIf([](const QString &row) { return row.contains(QStringLiteral(" warning ")); });
+    const QString itemRow = itemRows.value(0).simplified();
     // Each row is timed by the wall clock when its commands went out: the
     // player's start delay before the second, or a little later on a busy
     // machine, never earlier and never a second late.
@@ -178,7 +193,13 @@ void tst_CorvaneProgram::aDaysCalls_readBackWithTheirOutcomes()
     QVERIFY2(callRow.contains(QStringLiteral(" 0 起床号 时间1 起床号.mp3 played")), qPrintable(callRow));
     QVERIFY2(wentOutInTime(itemRow, item), qPrintable(shown.join(u'\n')));
     QVERIFY2(itemRow.contains(QStringLiteral(" 35 音乐一 时间 D:\\\\音乐\\\\无此文件.mp3 missing")), qPrintable(itemRow));
-    QCOMPARE(logLines(dir.path()).size(), 2);
+    QCOMPARE(playLines(dir.path()).size(), 2);
+    // The missing file was found before its time came, and said so once.
+    const QStringList warnings = shown.filter(QStringLiteral(" warning "));
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().contains(QStringLiteral("无此文件.mp3")), qPrintable(warnings.first()));
+    const QTime warnedAt = QTime::fromString(warnings.first().section(u' ', 0, 0), QStringLiteral("HH:mm:ss.zzz"));
+    QVERIFY2(warnedAt.isValid() && warnedAt < item.time(), qPrintable(warnings.first()));
 }
 
 // The log's folder cannot be made (a file stands in its place): the call

@@ -59,6 +59,12 @@ struct Desktop
         QVERIFY(dir.isValid());
         QVERIFY(QDir::setCurrent(dir.path()));
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("setup")));
+        // The reveille's file is there and begins like an MP3, so the
+        // day-ahead check finds nothing to warn of on the duty line.
+        QFile reveille(dir.filePath(QStringLiteral("起床号.mp3")));
+        QVERIFY(reveille.open(QIODevice::WriteOnly));
+        QCOMPARE(reveille.write("ID3"), 3);
+        reveille.close();
         // The fields edited below have files too: reloading them would
         // undo an edit.
         write(0, todayNumber, QStringLiteral("06:00:00"));

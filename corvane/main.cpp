@@ -114,7 +114,10 @@ int main(int argc, char *argv[])
             [&window] { corvane::frmAbout::open(window.get()); });
         window->watchClockSync(clockSync);
         window->setWindowIcon(corvane::programIcon());
-        window->setWindowTitle(caption);
+        // The banner's weekday caption names the table that plays, unless
+        // a date exception decides it: the window's own title says so then.
+        if (engine.liveReason() == corvane::LiveSchedule::Reason::Today)
+            window->setWindowTitle(caption);
         window->show();
         corvane::recoverRecordingsAtStart(window->startDir(), [&dutyLog, &clock](const auto &takes) {
             corvane::logRecoveredTakes(takes, dutyLog, clock, corvane::RecorderVariant::recordWindow().programmes);

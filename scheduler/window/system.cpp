@@ -287,6 +287,7 @@ void system::Form_Load()
     Form_Resize();
     showTable(); // today's table, its entry selected
     showEditorWeekday();
+    showLiveWeekday(m_engine.liveWeekday());
     for (int n = 1; n <= 17; ++n)
         label(n)->setEnabled(false);
     Command1->setEnabled(false);

@@ -303,7 +303,7 @@ QDateTime DutyEngine::momentOf(const QDateTime &now, const QString &clockText) c
     const int second = secondOfDay(clockText);
     if (second < 0)
         return {};
-    QDateTime moment = now; // in the clock's own time spec
+    QDateTime moment = now; // in the clock's own time zone
     moment.setDate(dateOfClockText(now, clockText));
     moment.setTime(QTime::fromMSecsSinceStartOfDay(second * 1000));
     return moment;

@@ -32,14 +32,14 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-// Makes `spec` below `dir`: "NAME" an MP3, "NAME=<FIFO>" a FIFO,
+// Makes `entry` below `dir`: "NAME" an MP3, "NAME=<FIFO>" a FIFO,
 // "NAME=<DIR>" a folder, "NAME=TEXT" a file holding TEXT (a playlist, or
 // text in place of a sound).
-bool make(const QString &dir, const QString &spec)
+bool make(const QString &dir, const QString &entry)
 {
-    const qsizetype eq = spec.indexOf(u'=');
-    const QString path = dir + u'/' + (eq < 0 ? spec : spec.left(eq));
-    const QString content = eq < 0 ? QString() : spec.mid(eq + 1);
+    const qsizetype eq = entry.indexOf(u'=');
+    const QString path = dir + u'/' + (eq < 0 ? entry : entry.left(eq));
+    const QString content = eq < 0 ? QString() : entry.mid(eq + 1);
     if (eq < 0)
         return writeBytes(path, Mp3);
     if (content == QLatin1String("<FIFO>"))
@@ -171,8 +171,8 @@ void TestDayAheadCheck::check_findsWhatWillNotPlay()
     QFETCH(QStringList, expected);
 
     QTemporaryDir dir;
-    for (const QString &spec : files)
-        QVERIFY2(make(dir.path(), spec), qPrintable(spec));
+    for (const QString &entry : files)
+        QVERIFY2(make(dir.path(), entry), qPrintable(entry));
     // A FIFO opened for reading would wait here for a writer.
     QTemporaryDir fonts;
     QVERIFY(make(fonts.path(), QStringLiteral("TimGM6mb.sf2=RIFF")));

@@ -6,10 +6,13 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace corvane;
 using namespace corvane::testsupport;
@@ -98,6 +101,7 @@ private slots:
     void startedInAFolder_soundsTheCallAtItsSecond();
     void aDaysCalls_readBackWithTheirOutcomes();
     void logThatCannotBeWritten_neverStopsACall();
+    void fifoNamedAsAPlaylist_laterCallSoundsAndTheProgramEnds();
 };
 
 void tst_CorvaneProgram::startedInAFolder_soundsTheCallAtItsSecond()
@@ -229,6 +233,49 @@ void tst_CorvaneProgram::logThatCannotBeWritten_neverStopsACall()
     QVERIFY2(onset >= 0, "no reveille was heard");
     QVERIFY2(capture.timeOfFrame(onset) >= dueNs - 100 * 1000000, "heard before its second");
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("log"))).isFile());
+}
+
+// A FIFO where a playlist belongs: its item fails at once, the call after
+// it sounds, and SIGTERM ends the program within a few seconds (no thread
+// waits for a writer that never comes).
+void tst_CorvaneProgram::fifoNamedAsAPlaylist_laterCallSoundsAndTheProgramEnds()
+{
+    CORVANE_REQUIRE_SOUND_SERVER();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString error;
+    QVERIFY2(writeReveille(dir.path(), &error), qPrintable(error));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("media")));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("media/fifo.m3u"))).constData(), 0644), 0);
+    const QDateTime item = wholeSecondsFromNow(4);
+    const QDateTime call = item.addSecs(2);
+    QVERIFY(scheduleField(dir.path(), 35, clockText(item.time())));
+    QVERIFY(scheduleField(dir.path(), 45, QStringLiteral("media\\fifo.m3u")));
+    QVERIFY(scheduleField(dir.path(), 0, clockText(call.time())));
+    if (call.date() != QDate::currentDate())
+        QSKIP("too close to midnight for one day's table");
+
+    AudioCapture capture;
+    QVERIFY2(capture.start(&error), qPrintable(error));
+    QProcess corvane;
+    QVERIFY2(startCorvane(corvane, dir.path()), qPrintable(corvane.errorString()));
+    const qsizetype onset = capture.waitForTone(1000.0, -30.0, 0, 20000);
+    QVERIFY2(onset >= 0, "the call after the FIFO was not heard");
+    QTRY_VERIFY_WITH_TIMEOUT(playLines(dir.path()).size() >= 2, 15000);
+    const QStringList plays = playLines(dir.path());
+    QVERIFY2(plays.first().contains(QStringLiteral("\tfailed\t")) && plays.first().contains(QStringLiteral("FIFO")),
+             qPrintable(plays.first()));
+
+    QElapsedTimer ending;
+    ending.start();
+    corvane.terminate();
+    const bool ended = corvane.waitForFinished(5000);
+    if (!ended) {
+        corvane.kill();
+        corvane.waitForFinished();
+    }
+    QVERIFY2(ended, "corvane did not end within 5 s of SIGTERM");
+    qInfo("ended %lld ms after SIGTERM", ending.elapsed());
 }
 
 QTEST_GUILESS_MAIN(tst_CorvaneProgram)

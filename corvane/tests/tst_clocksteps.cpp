@@ -4,6 +4,7 @@
 // leaves a "stepped" line and a "skipped" line for the call it jumped over,
 // and a step back a "stepped" line of its own, so the log shows why a call
 // never sounded, or sounded twice.
+#include "fakedclock.h"
 #include "fieldfile.h"
 
 #include <QDir>
@@ -66,17 +67,11 @@ void tst_ClockSteps::steppedClock_callsJumpedOverSkippedAndStepsLogged()
     const QString clockFile = dir.filePath(QStringLiteral("faketime"));
     QVERIFY(writeText(clockFile, "@2026-12-14 08:00:00\n"));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LD_PRELOAD"), faketime);
-    env.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), clockFile);
-    env.insert(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
-    env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
-    // A sanitizer build wants its runtime first among preloaded libraries.
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
     QProcess corvane;
     corvane.setWorkingDirectory(dir.path());
-    corvane.setProcessEnvironment(env);
+    corvane.setProcessEnvironment(fakedClockEnvironment(
+        faketime, {{QStringLiteral("FAKETIME_TIMESTAMP_FILE"), clockFile},
+                   {QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1")}}));
     corvane.setProcessChannelMode(QProcess::ForwardedChannels);
     corvane.start(binary(QStringLiteral("corvane")), {});
     QVERIFY2(corvane.waitForStarted(), qPrintable(corvane.errorString()));

@@ -5,6 +5,7 @@
 // and the title says so.
 #include "audiocapture.h"
 #include "desktop.h"
+#include "fakedclock.h"
 #include "fieldfile.h"
 #include "soundserver.h"
 #include "tonefile.h"
@@ -104,16 +105,10 @@ void tst_Midnight::runningOverMidnight_newDaysCallSoundsAndTitleFollows()
     AudioCapture capture;
     QVERIFY2(capture.start(&error), qPrintable(error));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LD_PRELOAD"), faketime);
-    env.insert(QStringLiteral("FAKETIME"), QStringLiteral("@2026-12-13 23:59:55"));
-    env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
-    // A sanitizer build wants its runtime first among preloaded libraries.
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
     QProcess corvane;
     corvane.setWorkingDirectory(dir.path());
-    corvane.setProcessEnvironment(env);
+    corvane.setProcessEnvironment(
+        fakedClockEnvironment(faketime, {{QStringLiteral("FAKETIME"), QStringLiteral("@2026-12-13 23:59:55")}}));
     corvane.setProcessChannelMode(QProcess::ForwardedChannels);
     const qsizetype startFrame = capture.frameNow();
     corvane.start(program, {});

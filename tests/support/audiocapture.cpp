@@ -44,6 +44,7 @@ bool AudioCapture::start(QString *error)
     }
     m_format = format;
     m_mono.clear();
+    m_blocks.clear();
     m_originNs = std::numeric_limits<qint64>::max();
     m_source = std::make_unique<QAudioSource>(device, format);
     // Small periods keep the arrival times close to the capture times.
@@ -105,6 +106,17 @@ void AudioCapture::readAvailable()
     // frame. The block that came soonest after that time gives the anchor.
     const qint64 origin = arrival - qint64(double(before) * 1e9 / m_format.sampleRate());
     m_originNs = std::min(m_originNs, origin);
+    m_blocks.push_back({before, arrival});
+}
+
+double AudioCapture::renderLatenessMs(qsizetype frame) const
+{
+    auto after = std::upper_bound(m_blocks.begin(), m_blocks.end(), frame,
+                                  [](qsizetype f, const Block &block) { return f < block.firstFrame; });
+    if (after == m_blocks.begin())
+        return 0.0;
+    const Block &block = *std::prev(after);
+    return double(block.arrivalNs - timeOfFrame(block.firstFrame)) / 1e6;
 }
 
 Samples AudioCapture::span(qsizetype from, qsizetype to) const

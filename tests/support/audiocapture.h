@@ -61,6 +61,13 @@ public:
     qsizetype frameAt(qint64 monotonicNs) const;
     qint64 timeOfFrame(qsizetype frame) const;
     qsizetype frameNow() const { return frameAt(nowNs()); }
+    // How much later than the promptest block the block holding `frame`
+    // came in, in milliseconds. The test sink renders on a timer: when the
+    // sound server wakes late it renders the time it missed at once, and a
+    // stream that began meanwhile lands at the start of that late block, up
+    // to this much earlier in the capture than it really began. A check
+    // that a sound did not begin early allows for it.
+    double renderLatenessMs(qsizetype frame) const;
 
     // Runs the event loop until at least `frames` are captured. False on timeout.
     bool waitForFrames(qsizetype frames, int timeoutMs = 10000);
@@ -84,6 +91,12 @@ private:
     QAudioFormat m_format;
     std::vector<float> m_mono;
     qint64 m_originNs = std::numeric_limits<qint64>::max();
+    // Each block read: its first frame and when it came in.
+    struct Block {
+        qsizetype firstFrame;
+        qint64 arrivalNs;
+    };
+    std::vector<Block> m_blocks;
     int m_periodMs = 20;
 };
 

@@ -783,9 +783,12 @@ void TestMediaPlayer::open_firstSampleSoundsTheStartDelayAfterTheOpen()
     const double onsetMs = m_capture->framesToMs(audible - mark);
     const auto lead = m_capture->span(audible, audible + m_capture->msToFrames(10));
     const double leadDb = toneLevelDb(lead, 3000.0, m_capture->sampleRate());
-    qInfo("%s%s: first sample %.1f ms after the open (delay %d ms), first 10 ms at 3 kHz %.1f dB",
-          qPrintable(file), prepared ? " (prepared)" : "", onsetMs, delayMs, leadDb);
-    QVERIFY2(onsetMs >= delayMs - 2.0, "the file sounded before its moment");
+    // A late render of the test sink can place the start earlier than it was.
+    const double renderLatenessMs = m_capture->renderLatenessMs(audible);
+    qInfo("%s%s: first sample %.1f ms after the open (delay %d ms), first 10 ms at 3 kHz %.1f dB, "
+          "its block rendered %.1f ms late",
+          qPrintable(file), prepared ? " (prepared)" : "", onsetMs, delayMs, leadDb, renderLatenessMs);
+    QVERIFY2(onsetMs >= delayMs - 2.0 - renderLatenessMs, "the file sounded before its moment");
     QVERIFY2(onsetMs <= delayMs + 40.0, "the file sounded well after its moment");
     QVERIFY2(leadDb > -24.0, "the file's first 10 ms were not heard");
 }

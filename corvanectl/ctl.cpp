@@ -26,8 +26,6 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
-#include <sodium.h>
-
 namespace corvane::ctl {
 
 namespace {
@@ -576,7 +574,7 @@ std::optional<QString> readPasswordLine(Console &c)
         line.chop(1);
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(line);
-    sodium_memzero(line.data(), size_t(line.size()));
+    wipeSecret(line);
     if (decoder.hasError())
         return std::nullopt;
     return text;
@@ -745,9 +743,9 @@ int run(const QStringList &arguments, Console &c)
         std::optional<QByteArray> second = c.readSecret(Tr::tr("Repeat the password: "));
         const bool same = second && *first == *second;
         const QString password = QString::fromUtf8(*first);
-        sodium_memzero(first->data(), size_t(first->size()));
+        wipeSecret(*first);
         if (second)
-            sodium_memzero(second->data(), size_t(second->size()));
+            wipeSecret(*second);
         if (!same)
             return fail(c, Tr::tr("the two entries differ; the password is unchanged"));
         return setPassword(dir, password, c);

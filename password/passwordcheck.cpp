@@ -15,6 +15,13 @@
 
 namespace corvane {
 
+void wipeSecret(QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        sodium_memzero(bytes.data(), size_t(bytes.size()));
+    bytes.clear();
+}
+
 namespace {
 const QLatin1StringView HashPrefix("$argon2id$");
 
@@ -24,14 +31,6 @@ bool sodiumReady()
     // initialised exactly once, also when several threads get here.
     static const bool ready = sodium_init() >= 0;
     return ready;
-}
-
-// Clears a secret before its memory is released.
-void wipe(QByteArray &bytes)
-{
-    if (!bytes.isEmpty())
-        sodium_memzero(bytes.data(), size_t(bytes.size()));
-    bytes.clear();
 }
 
 bool verify(const QByteArray &hash, const QByteArray &typed)
@@ -109,7 +108,7 @@ QString hashPassword(const QString &password)
     const int rc = crypto_pwhash_str(out, bytes.constData(), quint64(bytes.size()),
                                      crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                      crypto_pwhash_MEMLIMIT_INTERACTIVE);
-    wipe(bytes);
+    wipeSecret(bytes);
     if (rc != 0)
         return {};
     return QString::fromLatin1(out);
@@ -121,7 +120,7 @@ bool passwordMatches(const QString &stored, const QString &typed)
         return stored == typed;
     QByteArray bytes = typed.toUtf8();
     const bool ok = verify(stored.trimmed().toLatin1(), bytes);
-    wipe(bytes);
+    wipeSecret(bytes);
     return ok;
 }
 
@@ -150,7 +149,7 @@ struct PasswordCheck::Shared
                 QMutexLocker lock(&shared->mutex);
                 if (!shared->pending || !shared->owner) {
                     if (shared->pending)
-                        wipe(shared->pending->typed);
+                        wipeSecret(shared->pending->typed);
                     shared->pending.reset();
                     shared->running = false;
                     return;
@@ -162,7 +161,7 @@ struct PasswordCheck::Shared
             // more; the clock's thread must win any contest for the CPU.
             ::setpriority(PRIO_PROCESS, ::gettid(), 10);
             const bool ok = verify(job.hash, job.typed);
-            wipe(job.typed);
+            wipeSecret(job.typed);
             QMutexLocker lock(&shared->mutex);
             if (PasswordCheck *owner = shared->owner) {
                 // Queued to the object's thread; Qt drops the call if the
@@ -188,7 +187,7 @@ PasswordCheck::~PasswordCheck()
     QMutexLocker lock(&m_shared->mutex);
     m_shared->owner = nullptr;
     if (m_shared->pending)
-        wipe(m_shared->pending->typed);
+        wipeSecret(m_shared->pending->typed);
     m_shared->pending.reset();
 }
 
@@ -206,7 +205,7 @@ void PasswordCheck::setStored(const QString &stored)
     m_waitingFor = 0;
     QMutexLocker lock(&m_shared->mutex);
     if (m_shared->pending)
-        wipe(m_shared->pending->typed);
+        wipeSecret(m_shared->pending->typed);
     m_shared->pending.reset();
 }
 
@@ -226,7 +225,7 @@ void PasswordCheck::check(const QString &typed)
 
     QMutexLocker lock(&m_shared->mutex);
     if (m_shared->pending)
-        wipe(m_shared->pending->typed);
+        wipeSecret(m_shared->pending->typed);
     m_shared->pending = Shared::Job{m_stored.trimmed().toLatin1(), typed.toUtf8(), generation};
     m_waitingFor = generation;
     if (!m_shared->running) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QThreadPool>
 #include <QString>
@@ -17,6 +18,10 @@ bool isPasswordHash(const QString &stored);
 // An Argon2id hash string of `password` (libsodium, interactive limits:
 // about 64 MiB and a tenth of a second). Empty when hashing failed.
 QString hashPassword(const QString &password);
+
+// Overwrites a secret (a typed password, its bytes) with zeros the
+// compiler cannot leave out, then empties it.
+void wipeSecret(QByteArray &bytes);
 
 // The manual-mode password as its file holds it. Only a missing file means
 // "no password" (the empty box unlocks). A file that exists but cannot be

@@ -1,6 +1,6 @@
 #include "mediaplayer.h"
 
-#include "mediabackend.h"
+#include "soundstart.h"
 #include "mediapath.h"
 #include "playbackbackend.h"
 #include "playlist.h"

@@ -83,7 +83,7 @@ public:
     // 5 ms of work on a good moment and 10 to 30 on a bad one (an idle
     // machine waking up), a cold one 20 to 45; the entry's sink plays
     // silence ahead of the first sample for the rest of the delay
-    // (startPipelinesMadeOnThisThreadAt, with its 30 ms lead-in), so a call
+    // (SinkStartRegistration, with its 30 ms lead-in), so a call
     // sounds the same time after its open whatever the moment. The duty
     // engine sends a call's commands this long before its second and names
     // the second as the moment.

@@ -1,3 +1,6 @@
+// The process's one-time GStreamer set-up for the player, and the hook that
+// sees every element as it is made (what each does and why: gstreamersetup.h).
+
 #include "gstreamersetup.h"
 
 #include "sinkmainloop.h"

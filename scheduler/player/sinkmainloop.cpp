@@ -1,3 +1,6 @@
+// The idle sink that keeps the PulseAudio sinks' shared main loop alive for
+// the rest of the process (why: sinkmainloop.h).
+
 #include "sinkmainloop.h"
 
 #include <mutex>

@@ -1,3 +1,6 @@
+// The probe on an audio sink's input that puts silence ahead of a stream's
+// first sample, up to its moment, and behind its end (why: sinksilence.h).
+
 #include "sinksilence.h"
 
 #include <gst/gst.h>

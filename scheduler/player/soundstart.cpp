@@ -1,3 +1,6 @@
+// The table of moments registered by backends for the sinks made on their
+// threads (why Qt leaves no other way: soundstart.h).
+
 #include "soundstart.h"
 
 #include "threadregistry.h"

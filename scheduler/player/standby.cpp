@@ -1,3 +1,6 @@
+// The standby's life: loaded paused, kept by hints, taken by an open or
+// dropped (its rules: standby.h).
+
 #include "standby.h"
 
 #include "mediaplayer.h"

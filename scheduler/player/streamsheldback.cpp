@@ -1,3 +1,6 @@
+// Decoded streams held back while setSource runs, so Qt 6.4's seek and the
+// stream's output never meet (why: streamsheldback.h).
+
 #include "streamsheldback.h"
 
 #include "threadregistry.h"

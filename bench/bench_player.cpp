@@ -39,7 +39,7 @@
 
 #include "audiocapture.h"
 #include "latency.h"
-#include "mediabackend.h"
+#include "gstreamersetup.h"
 #include "mediafixtures.h"
 #include "mediaplayer.h"
 #include "soundserver.h"

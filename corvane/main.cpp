@@ -18,7 +18,7 @@
 #include "images.h"
 #include "instancelock.h"
 #include "logo.h"
-#include "mediabackend.h"
+#include "gstreamersetup.h"
 #include "mediaplayer.h"
 #include "messageboxconfirmation.h"
 #include "messageboxnotice.h"

@@ -1,6 +1,6 @@
 #include "mediaplayer.h"
 
-#include "mediabackend.h"
+#include "soundstart.h"
 #include "mediapath.h"
 #include "playbackbackend.h"
 #include "playlist.h"
@@ -107,8 +107,6 @@ private:
 
 namespace {
 
-constexpr std::chrono::milliseconds DefaultStandbyLifetime{3000};
-
 // How long a URL may stay silent before the entry is given up.
 constexpr std::chrono::milliseconds RemoteSoundTimeout{5000};
 
@@ -129,11 +127,8 @@ MediaPlayer::MediaPlayer(std::unique_ptr<PlaybackPlatform> platform, QObject *pa
     , m_platform(std::move(platform))
     , m_mailbox(std::make_shared<ResolutionMailbox>(this))
 {
-    connect(m_platform.get(), &PlaybackPlatform::outputsChanged, this, &MediaPlayer::outputsChanged);
+    connect(m_platform.get(), &PlaybackPlatform::outputsChanged, &m_standby, &Standby::outputsChanged);
 
-    m_standbyExpiry.setSingleShot(true);
-    m_standbyExpiry.setInterval(DefaultStandbyLifetime);
-    connect(&m_standbyExpiry, &QTimer::timeout, this, [this] { dropStandby("it was not opened in time"); });
     // While an entry sounds, how far it has got is told once a second.
     m_progressTimer.setInterval(ProgressInterval);
     connect(&m_progressTimer, &QTimer::timeout, this, &MediaPlayer::tellProgress);
@@ -141,10 +136,8 @@ MediaPlayer::MediaPlayer(std::unique_ptr<PlaybackPlatform> platform, QObject *pa
 
 MediaPlayer::~MediaPlayer()
 {
-    ++m_generation;
-    m_pending.clear();
-    dropStandby("the player closes");
-    retireCurrent();
+    m_standby.drop("the player closes");
+    endWhatPlays();
     m_mailbox->close();
     // A resolving thread holds no part of the player; one stuck on the file
     // system is left to end by itself, or with the process.
@@ -162,7 +155,7 @@ float MediaPlayer::outputVolume()
 
 QString MediaPlayer::preparedEntry() const
 {
-    return m_standby && m_standbyReady ? m_standbyEntry : QString();
+    return m_standby.isReady() ? m_standby.entry() : QString();
 }
 
 std::chrono::milliseconds MediaPlayer::startDelay() const
@@ -178,34 +171,55 @@ void MediaPlayer::setStartDelay(std::chrono::milliseconds delay)
 
 std::chrono::milliseconds MediaPlayer::standbyLifetime() const
 {
-    return m_standbyExpiry.intervalAsDuration();
+    return m_standby.lifetime();
 }
 
 void MediaPlayer::setStandbyLifetime(std::chrono::milliseconds lifetime)
 {
-    m_standbyExpiry.setInterval(lifetime);
+    m_standby.setLifetime(lifetime);
+}
+
+// The one place the generation moves on: every deferred step, playlist
+// read and timeout made for an earlier one does nothing from now on.
+quint64 MediaPlayer::supersede()
+{
+    return ++m_generation;
+}
+
+// Runs `step` outside the signal being handled, unless a stop, an open, an
+// entry or another deferred step has come first.
+void MediaPlayer::later(const std::function<void()> &step)
+{
+    const quint64 generation = supersede();
+    QTimer::singleShot(0, this, [this, generation, step] {
+        if (generation == m_generation)
+            step();
+    });
+}
+
+// Ends what plays and what was still to come of the last open.
+void MediaPlayer::endWhatPlays()
+{
+    supersede();
+    m_pending.clear();
+    m_currentEntry.clear();
+    retireCurrent();
 }
 
 void MediaPlayer::stop()
 {
-    ++m_generation;
-    m_pending.clear();
     m_soundAt = {};
     if (!m_currentEntry.isEmpty())
         qCInfo(lcPlayer) << "stop" << m_currentEntry;
-    m_currentEntry.clear();
     // A standby stays: it is for a call still to come.
-    retireCurrent();
+    endWhatPlays();
 }
 
 void MediaPlayer::openAt(const QString &name, TimePoint soundAt)
 {
     // Read first: without a moment of the caller's, it counts from the call.
     m_soundAt = soundAt != TimePoint() ? soundAt + MomentMargin : std::chrono::steady_clock::now() + m_startDelay;
-    ++m_generation;
-    m_pending.clear();
-    m_currentEntry.clear();
-    retireCurrent();
+    endWhatPlays();
 
     if (name.trimmed().isEmpty()) {
         qCWarning(lcPlayer) << "open: empty file name";
@@ -287,37 +301,29 @@ void MediaPlayer::playNextLater()
 {
     // Go on outside the backend's signal, and only if no stop or open came in
     // the meantime.
-    const quint64 generation = ++m_generation;
-    QTimer::singleShot(0, this, [this, generation] {
-        if (generation == m_generation)
-            playNext();
-    });
+    later([this] { playNext(); });
 }
 
 void MediaPlayer::startEntry(const QString &entry)
 {
-    ++m_generation;
+    supersede();
     retireCurrent();
     m_currentEntry = entry;
     m_currentSounding = false;
     // The first entry of an open sounds at the open's moment, the entries
     // after it as soon as they can.
     m_currentSoundAt = std::exchange(m_soundAt, {});
-    if (standbyServes(entry)) {
-        m_current = std::move(m_standby);
-        m_standbyExpiry.stop();
-        m_standbyEntry.clear();
-        m_standbyReady = false;
-        m_currentWasPrepared = true;
-        // The standby's own connections go with it; the current's are made
+    if (m_standby.serves(entry, m_platform->outputId())) {
+        // The standby's own connections stay behind; the current's are made
         // anew.
-        m_current->disconnect(this);
+        m_current = m_standby.take();
+        m_currentWasPrepared = true;
         watchCurrent();
         m_current->start(m_currentSoundAt);
         qCInfo(lcPlayer) << "playing (prepared)" << entry;
     } else {
-        if (m_standby && m_standbyEntry == entry)
-            dropStandby(m_standbyReady ? "it was prepared for another output" : "it was not ready yet");
+        if (!m_standby.isEmpty() && m_standby.entry() == entry)
+            m_standby.drop(m_standby.isReady() ? "it was prepared for another output" : "it was not ready yet");
         startCold(entry);
     }
     emit entryStarted(entry);
@@ -390,10 +396,7 @@ void MediaPlayer::watchCurrent()
 void MediaPlayer::playColdAgainLater(const QString &reason)
 {
     qCInfo(lcPlayer) << "prepared" << m_currentEntry << "not used:" << reason;
-    const quint64 generation = ++m_generation;
-    QTimer::singleShot(0, this, [this, generation] {
-        if (generation != m_generation)
-            return;
+    later([this] {
         retireCurrent();
         startCold(m_currentEntry);
     });
@@ -425,58 +428,12 @@ void MediaPlayer::retireCurrent()
 void MediaPlayer::prepareEntry(const QString &entry)
 {
     const QByteArray output = m_platform->outputId();
-    if (m_standby && m_standbyEntry == entry && m_standbyOutput == output
-        && m_standbyOutputsEpoch == m_outputsEpoch) {
-        m_standbyExpiry.start();
+    if (m_standby.holds(entry, output)) {
+        m_standby.keep();
         return;
     }
-    dropStandby("another file is coming");
-    m_standby = m_platform->createBackend();
-    m_standbyEntry = entry;
-    m_standbyOutput = output;
-    m_standbyOutputsEpoch = m_outputsEpoch;
-    m_standbyReady = false;
-    PlaybackBackend *backend = m_standby.get();
-    connect(backend, &PlaybackBackend::ready, this, [this] {
-        m_standbyReady = true;
-        qCInfo(lcPlayer) << "prepared" << m_standbyEntry;
-    });
-    // A standby that fails, or plays or ends by itself, is of no use.
-    connect(backend, &PlaybackBackend::failed, this, [this](const QString &reason) {
-        qCInfo(lcPlayer) << "cannot prepare" << m_standbyEntry << ':' << reason;
-        dropStandby("it failed");
-    });
-    connect(backend, &PlaybackBackend::missing, this, [this] { dropStandby("its file is missing"); });
-    connect(backend, &PlaybackBackend::ended, this, [this] { dropStandby("it ended"); });
-    connect(backend, &PlaybackBackend::stale, this, [this] { dropStandby("its file changed"); });
-    m_standby->load(entry, PlaybackBackend::Mode::Paused, {});
-    m_standbyExpiry.start();
-}
-
-bool MediaPlayer::standbyServes(const QString &entry) const
-{
-    return m_standby && m_standbyReady && m_standbyEntry == entry
-        && m_standbyOutput == m_platform->outputId() && m_standbyOutputsEpoch == m_outputsEpoch;
-}
-
-void MediaPlayer::dropStandby(const char *why)
-{
-    m_standbyExpiry.stop();
-    if (!m_standby)
-        return;
-    qCInfo(lcPlayer) << "standby" << m_standbyEntry << "dropped:" << why;
-    PlaybackBackend *backend = m_standby.release();
-    backend->disconnect(this);
-    backend->retire();
-    backend->deleteLater();
-    m_standbyEntry.clear();
-    m_standbyReady = false;
-}
-
-void MediaPlayer::outputsChanged()
-{
-    ++m_outputsEpoch;
-    dropStandby("the audio outputs changed");
+    m_standby.drop("another file is coming");
+    m_standby.load(m_platform->createBackend(), entry, output);
 }
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "player.h"
+#include "standby.h"
 
 #include <QLoggingCategory>
 #include <QList>
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace corvane {
@@ -83,7 +85,7 @@ public:
     // 5 ms of work on a good moment and 10 to 30 on a bad one (an idle
     // machine waking up), a cold one 20 to 45; the entry's sink plays
     // silence ahead of the first sample for the rest of the delay
-    // (startPipelinesMadeOnThisThreadAt, with its 30 ms lead-in), so a call
+    // (SinkStartRegistration, with its 30 ms lead-in), so a call
     // sounds the same time after its open whatever the moment. The duty
     // engine sends a call's commands this long before its second and names
     // the second as the moment.
@@ -146,6 +148,9 @@ private:
         Prepare,
     };
 
+    quint64 supersede();
+    void later(const std::function<void()> &step);
+    void endWhatPlays();
     void resolve(const QString &name, Purpose purpose);
     void resolved(quint64 token, Purpose purpose, const QString &name, const QStringList &entries,
                   const QString &problem, bool missing);
@@ -158,9 +163,6 @@ private:
     void retireCurrent();
     void tellProgress();
     void prepareEntry(const QString &entry);
-    bool standbyServes(const QString &entry) const;
-    void dropStandby(const char *why);
-    void outputsChanged();
 
     std::unique_ptr<PlaybackPlatform> m_platform;
 
@@ -180,20 +182,13 @@ private:
     std::chrono::milliseconds m_currentDuration{0};
     QTimer m_progressTimer;
     QStringList m_pending;
-    // Counts every stop, open and entry, so a deferred step or a playlist
-    // read for one that was replaced in the meantime does nothing.
+    // Counts every stop, open, entry and deferred step, so a deferred step
+    // or a playlist read for one that was replaced in the meantime does
+    // nothing. Only supersede() counts it on.
     quint64 m_generation = 0;
 
-    // The standby and what it was prepared for.
-    std::unique_ptr<PlaybackBackend> m_standby;
-    QString m_standbyEntry;
-    QByteArray m_standbyOutput;
-    quint64 m_standbyOutputsEpoch = 0;
-    bool m_standbyReady = false;
-    QTimer m_standbyExpiry;
+    Standby m_standby;
     quint64 m_prepareToken = 0;
-    // Counts changes of the outputs (a restarted sound server among them).
-    quint64 m_outputsEpoch = 0;
 
     // Names are resolved and playlists read on threads of their own, one a
     // name: a file on a slow disk or a share must hold up neither the caller

@@ -1,8 +1,11 @@
 #include "qtplayback.h"
 
 #include "entrysource.h"
-#include "mediabackend.h"
+#include "gstreamersetup.h"
 #include "mediaplayer.h"
+#include "sinkmainloop.h"
+#include "soundstart.h"
+#include "streamsheldback.h"
 #include "wavrepair.h"
 
 #include <QAudio>
@@ -12,6 +15,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <optional>
+#include <thread>
 
 namespace corvane {
 
@@ -74,6 +79,9 @@ private:
     EntrySource m_source;
     // When the first sample is to sound; the sink reads it as it starts.
     std::shared_ptr<SoundStart> m_soundStart = std::make_shared<SoundStart>();
+    // Hands m_soundStart to the sink Qt makes for the output, on this
+    // backend's thread, from the player's set-up until it is freed.
+    std::optional<SinkStartRegistration> m_sinkStart;
     WavRepair *m_repair = nullptr;
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_output = nullptr;
@@ -119,8 +127,9 @@ void PlaybackWorker::setUpPlayer(const QUrl &url)
     // The output's sink is made and set up right here, while another
     // entry's sink may be closing on its own thread.
     holdAudioSinkMainLoop();
-    // The player's pipeline is made on this thread, here.
-    startPipelinesMadeOnThisThreadAt(m_soundStart);
+    // Qt makes the output's sink inside QAudioOutput's constructor, on this
+    // thread: it starts at this entry's moment.
+    m_sinkStart.emplace(std::this_thread::get_id(), m_soundStart);
     m_output = new QAudioOutput(m_device, this);
     m_output->setVolume(playbackVolume());
     m_output->setMuted(false);
@@ -184,6 +193,7 @@ void PlaybackWorker::release()
     m_player = nullptr;
     delete m_output;
     m_output = nullptr;
+    m_sinkStart.reset();
 }
 
 void PlaybackWorker::onStatus(QMediaPlayer::MediaStatus status)

@@ -3,7 +3,7 @@
 // started in, while a 50 ms timer stands in for the clock. Prints one line:
 //   outputs=N ticks=T max_gap_ms=G opened=K failed=F finished=E
 // and exits 0 unless it crashed on the way.
-#include "mediabackend.h"
+#include "gstreamersetup.h"
 #include "mediaplayer.h"
 
 #include <QAudioDevice>

@@ -1,5 +1,5 @@
 // Backend set-up that needs no sound: the pinned backend name.
-#include "mediabackend.h"
+#include "gstreamersetup.h"
 
 #include <QTest>
 

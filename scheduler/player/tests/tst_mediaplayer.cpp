@@ -4,7 +4,7 @@
 // failures leave silence without stopping the next open.
 #include "audiocapture.h"
 #include "blockguard.h"
-#include "mediabackend.h"
+#include "gstreamersetup.h"
 #include "mediafixtures.h"
 #include "mediaplayer.h"
 #include "qtplayback.h"

@@ -1,7 +1,8 @@
 // Audio sinks opened and closed on one thread while others are being set up
 // on another, as the player's entries do on threads of their own: the
 // process survives once the sinks' shared main loop is held.
-#include "mediabackend.h"
+#include "gstreamersetup.h"
+#include "sinkmainloop.h"
 #include "soundserver.h"
 
 #include <QTest>

@@ -174,7 +174,7 @@ bool shootDutyLine(const QString &outDir)
     auto shoot = [&](const QString &state) {
         for (const bool expanded : {false, true}) {
             if (expanded)
-                window.setupmuiscpath->trigger();
+                window.editMusicAction->trigger();
             settle(800);
             const QRect frame = window.frameGeometry();
             ok = save(qscreen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()),
@@ -182,7 +182,7 @@ bool shootDutyLine(const QString &outDir)
                           .arg(outDir, state, expanded ? QStringLiteral("expanded") : QStringLiteral("collapsed")))
                  && ok;
             if (expanded)
-                window.Command2->click();
+                window.cancelEditButton->click();
         }
     };
 
@@ -206,16 +206,16 @@ bool shootDutyLine(const QString &outDir)
     shoot(QStringLiteral("not-todays-table"));
     engine.schedule().choose(Wednesday);
 
-    window.setupfhtime->trigger();
-    window.RichTextBox1[static_cast<size_t>(ScheduleTable::bugleTimeIndex(2, 0))]->setText(
+    window.editTimesAction->trigger();
+    window.scheduleFields[static_cast<size_t>(ScheduleTable::bugleTimeIndex(2, 0))]->setText(
         QStringLiteral("11:45:00"));
-    window.Command2->click();
+    window.cancelEditButton->click();
     clock.setNow(QDateTime(wednesday, QTime(8, 0, 2))); // the time typed counts from the next second
     engine.tickNow();
     shoot(QStringLiteral("unsaved-edits"));
 
-    window.setupfhtime->trigger();
-    window.Command3->click();
+    window.editTimesAction->trigger();
+    window.saveTimesButton->click();
     shoot(QStringLiteral("saved"));
 
     settle(corvane::system::SavedMessageMs); // the save's message goes

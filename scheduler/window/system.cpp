@@ -139,7 +139,7 @@ void system::createControls()
     for (int k = 0; k < ScheduleTable::FieldCount; ++k) {
         auto *field = new QLineEdit(m_engine.editor().field(k), client);
         field->setObjectName(QStringLiteral("RichTextBox1_%1").arg(k));
-        field->setGeometry(toPixels(systemlayout::richTextBox1(k)));
+        field->setGeometry(toPixels(systemlayout::scheduleField(k)));
         field->setCursorPosition(0);
         connect(field, &QLineEdit::textChanged, this, [this, k] { onFieldEdited(k); });
         scheduleFields[static_cast<size_t>(k)] = field;
@@ -193,7 +193,7 @@ void system::createControls()
     passwordField->setEchoMode(QLineEdit::Password);
     // Every typed character shows as "*", whatever the style's own mask.
     passwordField->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    passwordField->setGeometry(toPixels(systemlayout::text1()));
+    passwordField->setGeometry(toPixels(systemlayout::passwordField()));
     passwordField->hide();
     connect(passwordField, &QLineEdit::textChanged, this, &system::onPasswordEdited);
 
@@ -215,7 +215,7 @@ void system::createControls()
     weekdayList = new WeekdayList(client);
     weekdayList->setObjectName(QStringLiteral("List1"));
     weekdayList->addItems(systemlayout::weekdayEntries());
-    weekdayList->setGeometry(toPixels(systemlayout::list1()));
+    weekdayList->setGeometry(toPixels(systemlayout::weekdayList()));
     // Only the operator's choice loads a weekday (a click on an entry, also
     // the one already selected, or the keys on the list), never focus
     // arriving at the list: the save buttons pass focus on to it as they

@@ -155,7 +155,7 @@ void tst_Startup::aboutMenu_opensAboutDialogModally()
 void tst_Startup::doubleClick_endsProgramBeforeMainWindowLoads()
 {
     Program program;
-    connect(program.splash->Timer1, &QTimer::timeout, this, [&] {
+    connect(program.splash->slideTimer, &QTimer::timeout, this, [&] {
         if (program.splash->motion().steps() == 20)
             QTest::mouseDClick(program.splash.get(), Qt::LeftButton, {}, QPoint(100, 50));
     });

@@ -71,10 +71,10 @@ bool shootSplash(const QString &outDir)
     SystemClock clock;
     PrimaryScreen screen;
     logo splash(clock, screen, [](const QString &) {});
-    splash.Timer1->stop();
+    splash.slideTimer->stop();
     const int half = SlideMotion::stepsToArrival(screen.widthTwips(), screen.toTwips(splash.width())) / 2;
     for (int i = 0; i < half; ++i)
-        splash.Timer1_Timer();
+        splash.slideStep();
     splash.show();
     settle();
     QScreen *qscreen = QGuiApplication::primaryScreen();

@@ -143,7 +143,7 @@ void tst_Startup::aboutMenu_opensAboutDialogModally()
         auto *dialog = qobject_cast<frmAbout *>(QApplication::activeModalWidget());
         seen = dialog->windowTitle();
         QVERIFY(dialog->parentWidget() == program.window.get());
-        dialog->cmdOK->click();
+        dialog->okButton->click();
     });
     QVERIFY(program.window->aboutAction);
     program.window->aboutAction->trigger(); // returns once the dialog is closed

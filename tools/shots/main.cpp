@@ -109,7 +109,7 @@ bool shootAbout(const QString &outDir)
             && ok;
         box->button(QMessageBox::Ok)->click();
     });
-    dialog.cmdSysInfo->click();
+    dialog.sysInfoButton->click();
     return ok;
 }
 

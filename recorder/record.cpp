@@ -214,7 +214,8 @@ void record::layoutControls()
         fitButton(b);
     recorderBar->setStatusTexts(RecorderController::statusTexts());
     const int lineWidth = qMax(1, px(15));
-    separatorLine->setGeometry(px(l.separatorLine.x1()), px(l.separatorLine.y1()) - lineWidth / 2, px(l.separatorLine.dx()), lineWidth);
+    separatorLine->setGeometry(px(l.separatorLine.x1()), px(l.separatorLine.y1()) - lineWidth / 2,
+                               px(l.separatorLine.dx()), lineWidth);
     // The window keeps its size: the operator cannot change it, and with the
     // platform's frame the outer size is the one laid out.
     setFixedSize(px(l.client.width()), px(l.client.height()));

@@ -197,7 +197,8 @@ private slots:
             f.tickAt(10);
             QTRY_VERIFY(f.recorder.framesRecorded() >= WavFormat::SampleRate / 2);
         }
-        QTest::mouseClick(button == QStringLiteral("存储") ? f.window->saveButton : f.window->discardButton, Qt::LeftButton);
+        QTest::mouseClick(button == QStringLiteral("存储") ? f.window->saveButton : f.window->discardButton,
+                          Qt::LeftButton);
         settle();
         f.window->close();
         settle();

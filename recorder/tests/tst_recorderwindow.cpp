@@ -167,14 +167,14 @@ QStringList armCalls(const QString &fileName, bool recordMode)
     return calls;
 }
 
-// Enabled flags in a fixed order: List1, path field (RichTextBox1), Text1, Text2, 确定, 存储, 不存储.
+// Enabled flags in a fixed order: List1, path field (RichTextBox1), Text1, Text2, 确定, 存储,
+// 不存储.
 QString enabledFlags(const record &w)
 {
     QString s;
-    for (const QWidget *c : {static_cast<const QWidget *>(w.programmeList), static_cast<const QWidget *>(w.folderField),
-                             static_cast<const QWidget *>(w.startTimeField), static_cast<const QWidget *>(w.endTimeField),
-                             static_cast<const QWidget *>(w.confirmFolderButton), static_cast<const QWidget *>(w.saveButton),
-                             static_cast<const QWidget *>(w.discardButton)})
+    const QList<const QWidget *> controls {w.programmeList, w.folderField, w.startTimeField, w.endTimeField,
+                                           w.confirmFolderButton, w.saveButton, w.discardButton};
+    for (const QWidget *c : controls)
         s += c->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     return s;
 }
@@ -613,7 +613,8 @@ private slots:
                 QCOMPARE(event.kind, Kind::StartSkipped);
                 QCOMPARE(event.file, w.controller().recordFileName());
                 QCOMPARE(w.recorderBar->statusText(), QStringLiteral("错过开始"));
-                QVERIFY2(w.recorderBar->toolTip().contains(QStringLiteral("08:00:05")), qPrintable(w.recorderBar->toolTip()));
+                QVERIFY2(w.recorderBar->toolTip().contains(QStringLiteral("08:00:05")),
+                         qPrintable(w.recorderBar->toolTip()));
             }
             // The next second is an ordinary tick again.
             f.clock.setNow(jumpTo.addSecs(1));
@@ -1235,7 +1236,8 @@ private slots:
         QVERIFY(diskqueue::waitForIdle(30000));
         QTRY_COMPARE(f.window->recorderBar->statusText(), QStringLiteral("恢复失败"));
         QCOMPARE(f.window->recorderBar->statusLevel(), MMControlBar::StatusLevel::Error);
-        QVERIFY2(f.window->recorderBar->toolTip().contains(takeName), qPrintable(f.window->recorderBar->toolTip()));
+        QVERIFY2(f.window->recorderBar->toolTip().contains(takeName),
+                 qPrintable(f.window->recorderBar->toolTip()));
         QCOMPARE(log.entries().size(), 1);
         QCOMPARE(log.entries().constFirst().outcome, DutyOutcome::Failed);
         QCOMPARE(log.entries().constFirst().role, QStringLiteral("录音 新闻联播"));

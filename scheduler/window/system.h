@@ -37,8 +37,8 @@ class WeekdayList;
 //
 // The window is a view and editor of the duty engine (DutyEngine), which
 // runs the schedule: every field edit writes straight into the engine's
-// editor table, and counts from the next second on; the clock label, the title, the weekday list and the duty line show
-// what the engine publishes.
+// editor table, and counts from the next second on; the clock label, the
+// title, the weekday list and the duty line show what the engine publishes.
 //
 // Below the bugle calls the duty line (Label31) says one thing at a time,
 // the first that applies: which weekday a save just wrote (for a few

@@ -197,7 +197,8 @@ void tst_FullDisk::writer_diskFull_saysSoAndChangesNothing()
         window = std::make_unique<Window>(dir);
         window->window->editTimesAction->trigger();
         for (int k : {0, 20, 44})
-            window->window->scheduleFields[size_t(k)]->setText(QStringLiteral("06:%1:00").arg(k, 2, 10, QLatin1Char('0')));
+            window->window->scheduleFields[size_t(k)]->setText(
+                QStringLiteral("06:%1:00").arg(k, 2, 10, QLatin1Char('0')));
     }
     QString tsv;
     for (int day = 1; day <= 7; ++day) {

@@ -58,7 +58,7 @@ frmAbout::frmAbout(std::unique_ptr<OwnPlatform> &&own, Registry &registry, Progr
     , m_sysInfo(registry, programs, infoBox)
 {
     createControls();
-    Form_Load();
+    showTexts();
 }
 
 frmAbout::~frmAbout() = default;
@@ -101,23 +101,23 @@ void frmAbout::createControls()
     };
 
     // The picture box sizes itself to its picture and a 2-pixel sunken border.
-    picIcon = new QLabel(this);
-    picIcon->setObjectName(QStringLiteral("picIcon"));
+    iconPicture = new QLabel(this);
+    iconPicture->setObjectName(QStringLiteral("picIcon"));
     const QPixmap icon = programIconPixmap();
-    picIcon->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-    picIcon->setPixmap(icon);
-    picIcon->setAlignment(Qt::AlignCenter);
-    picIcon->setGeometry(px(240), px(240), icon.width() + 4, icon.height() + 4);
-    picIcon->setFocusPolicy(Qt::TabFocus);
+    iconPicture->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    iconPicture->setPixmap(icon);
+    iconPicture->setAlignment(Qt::AlignCenter);
+    iconPicture->setGeometry(px(240), px(240), icon.width() + 4, icon.height() + 4);
+    iconPicture->setFocusPolicy(Qt::TabFocus);
 
-    lblTitle = label("lblTitle", 1050, 240, 3885, 480);
-    QFont titleFont = lblTitle->font();
+    titleLabel = label("lblTitle", 1050, 240, 3885, 480);
+    QFont titleFont = titleLabel->font();
     titleFont.setPixelSize(px(330));
     titleFont.setBold(true);
-    lblTitle->setFont(titleFont);
-    lblVersion = label("lblVersion", 1050, 780, 3885, 225);
-    lblDescription = label("lblDescription", 1050, 1125, 3885, 1290);
-    lblDescription->setText(about::description());
+    titleLabel->setFont(titleFont);
+    versionLabel = label("lblVersion", 1050, 780, 3885, 225);
+    descriptionLabel = label("lblDescription", 1050, 1125, 3885, 1290);
+    descriptionLabel->setText(about::description());
 
     // An etched separator: a grey line with a white one just below it.
     const auto line = [this](const char *name, QColor colour, int x1, int y, int x2, int thickness) {
@@ -130,28 +130,28 @@ void frmAbout::createControls()
         w->setGeometry(px(x1), px(y), px(x2) - px(x1) + 1, thickness);
         return w;
     };
-    Line1[1] = line("Line1(1)", QColor(128, 128, 128), 90, 2445, 5654, 1);
-    Line1[0] = line("Line1(0)", Qt::white, 105, 2460, 5654, 2);
+    separatorLines[1] = line("Line1(1)", QColor(128, 128, 128), 90, 2445, 5654, 1);
+    separatorLines[0] = line("Line1(0)", Qt::white, 105, 2460, 5654, 2);
 
-    lblDisclaimer = label("lblDisclaimer", 255, 2625, 3630, 945);
-    lblDisclaimer->setText(about::disclaimer());
+    disclaimerLabel = label("lblDisclaimer", 255, 2625, 3630, 945);
+    disclaimerLabel->setText(about::disclaimer());
 
-    cmdOK = new QPushButton(QStringLiteral("确定"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    place(cmdOK, 4125, 2625, 1500, 345);
-    cmdOK->setDefault(true);
-    cmdSysInfo = new QPushButton(QStringLiteral("系统信息(&S)..."), this);
-    cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-    place(cmdSysInfo, 4140, 3075, 1485, 345);
-    // Enter presses a button only while it has the focus, or cmdOK otherwise.
-    cmdSysInfo->setAutoDefault(true);
+    okButton = new QPushButton(QStringLiteral("确定"), this);
+    okButton->setObjectName(QStringLiteral("cmdOK"));
+    place(okButton, 4125, 2625, 1500, 345);
+    okButton->setDefault(true);
+    sysInfoButton = new QPushButton(QStringLiteral("系统信息(&S)..."), this);
+    sysInfoButton->setObjectName(QStringLiteral("cmdSysInfo"));
+    place(sysInfoButton, 4140, 3075, 1485, 345);
+    // Enter presses a button only while it has the focus, or OK otherwise.
+    sysInfoButton->setAutoDefault(true);
 
-    connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
-    connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
+    connect(okButton, &QPushButton::clicked, this, &frmAbout::onOkClicked);
+    connect(sysInfoButton, &QPushButton::clicked, this, &frmAbout::onSysInfoClicked);
 
-    setTabOrder(cmdOK, picIcon);
-    setTabOrder(picIcon, cmdSysInfo);
-    setTabOrder(cmdSysInfo, cmdOK);
+    setTabOrder(okButton, iconPicture);
+    setTabOrder(iconPicture, sysInfoButton);
+    setTabOrder(sysInfoButton, okButton);
 
     // The client area opens at a fixed place on the screen, not centred.
     QPoint origin;
@@ -162,20 +162,20 @@ void frmAbout::createControls()
     setFixedSize(px(clientWidthTwips), px(clientHeightTwips));
 }
 
-void frmAbout::Form_Load()
+void frmAbout::showTexts()
 {
     setWindowTitle(about::windowCaption());
-    lblTitle->setText(about::applicationTitle());
-    lblVersion->setText(about::versionLine());
+    titleLabel->setText(about::applicationTitle());
+    versionLabel->setText(about::versionLine());
 }
 
 void frmAbout::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    cmdOK->setFocus(Qt::OtherFocusReason);
+    okButton->setFocus(Qt::OtherFocusReason);
 }
 
-void frmAbout::cmdOK_Click()
+void frmAbout::onOkClicked()
 {
     accept();
 }
@@ -183,10 +183,10 @@ void frmAbout::cmdOK_Click()
 void frmAbout::reject()
 {
     // Esc and the window's close button press the OK button.
-    cmdOK->click();
+    okButton->click();
 }
 
-void frmAbout::cmdSysInfo_Click()
+void frmAbout::onSysInfoClicked()
 {
     m_sysInfo.StartSysInfo();
 }

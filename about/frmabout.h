@@ -45,14 +45,16 @@ public:
     // Loads a new dialog and shows it modally; returns when it is closed.
     static void open(QWidget *parent);
 
-    QLabel *picIcon = nullptr;
-    QLabel *lblTitle = nullptr;
-    QLabel *lblVersion = nullptr;
-    QLabel *lblDescription = nullptr;
-    std::array<QWidget *, 2> Line1 {};
-    QLabel *lblDisclaimer = nullptr;
-    QPushButton *cmdOK = nullptr;
-    QPushButton *cmdSysInfo = nullptr;
+    // Controls; each one's objectName is the name the README's map and the
+    // tests use for it (given after each).
+    QLabel *iconPicture = nullptr;                // picIcon
+    QLabel *titleLabel = nullptr;                 // lblTitle
+    QLabel *versionLabel = nullptr;               // lblVersion
+    QLabel *descriptionLabel = nullptr;           // lblDescription
+    std::array<QWidget *, 2> separatorLines {};   // Line1(0), Line1(1)
+    QLabel *disclaimerLabel = nullptr;            // lblDisclaimer
+    QPushButton *okButton = nullptr;              // cmdOK: 确定
+    QPushButton *sysInfoButton = nullptr;         // cmdSysInfo: 系统信息(&S)...
 
     // Geometry in twips, at the dialog's logical DPI.
     static constexpr int clientWidthTwips = 5730;
@@ -61,8 +63,8 @@ public:
     static constexpr int topTwips = 1935;
 
 public slots:
-    void cmdOK_Click();
-    void cmdSysInfo_Click();
+    void onOkClicked();
+    void onSysInfoClicked();
 
 protected:
     void reject() override;
@@ -75,7 +77,7 @@ private:
     frmAbout(std::unique_ptr<OwnPlatform> &&own, Registry &registry, Programs &programs, InfoBox &infoBox,
              QWidget *parent);
     void createControls();
-    void Form_Load();
+    void showTexts();
     int px(int twips) const;
 
     std::unique_ptr<OwnPlatform> m_own;

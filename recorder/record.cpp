@@ -72,12 +72,12 @@ record::record(const RecorderVariant &variant, RecorderCommands &recorder, const
     buildControls();
     layoutControls();
 
-    Timer1 = new ClockTicker(const_cast<Clock &>(clock), this);
-    connect(Timer1, &ClockTicker::tick, this, &record::Timer1_Timer);
+    clockTicker = new ClockTicker(const_cast<Clock &>(clock), this);
+    connect(clockTicker, &ClockTicker::tick, this, &record::showClockText);
     connect(&m_controller, &RecorderController::viewChanged, this, &record::refresh);
 
-    Form_Load();
-    Timer1->start();
+    loadRecordingFolder();
+    clockTicker->start();
 
     if (variant.centred && s) {
         // A first guess before the frame is known; showEvent corrects it.
@@ -103,7 +103,7 @@ void record::showEvent(QShowEvent *event)
 
 record::~record()
 {
-    Timer1->stop();
+    clockTicker->stop();
     m_controller.windowClosing();
 }
 
@@ -116,15 +116,15 @@ void record::buildControls()
 {
     const RecorderVariant &v = m_controller.variant();
 
-    List1 = new ProgrammeList(this);
-    List1->setObjectName(QStringLiteral("List1"));
-    List1->addItems(v.programmes);
-    connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        List1_Click(List1->row(item));
+    programmeList = new ProgrammeList(this);
+    programmeList->setObjectName(QStringLiteral("List1"));
+    programmeList->addItems(v.programmes);
+    connect(programmeList, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        onProgrammeChosen(programmeList->row(item));
     });
-    connect(List1, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
-        if (List1->isEnabled())
-            List1_Click(List1->row(item));
+    connect(programmeList, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
+        if (programmeList->isEnabled())
+            onProgrammeChosen(programmeList->row(item));
     });
 
     const auto timeField = [this](const QString &name, const QString &toolTip) {
@@ -134,35 +134,35 @@ void record::buildControls()
         edit->setToolTip(toolTip);
         return edit;
     };
-    Text1 = timeField(QStringLiteral("Text1"), v.startTimeToolTip);
-    Text2 = timeField(QStringLiteral("Text2"), v.endTimeToolTip);
-    connect(Text1, &QLineEdit::textEdited, &m_controller, &RecorderController::startTimeEdited);
-    connect(Text2, &QLineEdit::textEdited, &m_controller, &RecorderController::endTimeEdited);
-    m_timePalette = Text1->palette();
+    startTimeField = timeField(QStringLiteral("Text1"), v.startTimeToolTip);
+    endTimeField = timeField(QStringLiteral("Text2"), v.endTimeToolTip);
+    connect(startTimeField, &QLineEdit::textEdited, &m_controller, &RecorderController::startTimeEdited);
+    connect(endTimeField, &QLineEdit::textEdited, &m_controller, &RecorderController::endTimeEdited);
+    m_timePalette = startTimeField->palette();
     m_unusableTimePalette = m_timePalette;
     m_unusableTimePalette.setColor(QPalette::Base, QColor::fromRgba(UnusableTimeBaseRgb));
 
-    Line1 = new QFrame(this);
-    Line1->setObjectName(QStringLiteral("Line1"));
-    Line1->setFrameShape(QFrame::HLine);
-    Line1->setFrameShadow(QFrame::Plain);
+    separatorLine = new QFrame(this);
+    separatorLine->setObjectName(QStringLiteral("Line1"));
+    separatorLine->setFrameShape(QFrame::HLine);
+    separatorLine->setFrameShadow(QFrame::Plain);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setAutoFillBackground(v.clockLabelOpaque);
+    clockLabel = new QLabel(this);
+    clockLabel->setObjectName(QStringLiteral("Label1"));
+    clockLabel->setAlignment(Qt::AlignCenter);
+    clockLabel->setAutoFillBackground(v.clockLabelOpaque);
 
-    MMControl1 = new MMControlBar(this);
-    MMControl1->setObjectName(QStringLiteral("MMControl1"));
+    recorderBar = new MMControlBar(this);
+    recorderBar->setObjectName(QStringLiteral("MMControl1"));
 
     if (!v.pathCaption.isEmpty()) {
-        Label2 = new QLabel(v.pathCaption, this);
-        Label2->setObjectName(QStringLiteral("Label2"));
+        folderLabel = new QLabel(v.pathCaption, this);
+        folderLabel->setObjectName(QStringLiteral("Label2"));
     }
 
-    RichTextBox1 = new QLineEdit(this);
-    RichTextBox1->setObjectName(QStringLiteral("RichTextBox1"));
-    connect(RichTextBox1, &QLineEdit::textEdited, this, &record::RichTextBox1_Change);
+    folderField = new QLineEdit(this);
+    folderField->setObjectName(QStringLiteral("RichTextBox1"));
+    connect(folderField, &QLineEdit::textEdited, this, &record::onFolderEdited);
 
     const auto button = [this](const QString &name, const QString &text) {
         auto *b = new QPushButton(text, this);
@@ -170,14 +170,14 @@ void record::buildControls()
         b->setAutoDefault(false);
         return b;
     };
-    Command1 = button(QStringLiteral("Command1"), QStringLiteral("确定"));
-    Command2 = button(QStringLiteral("Command2"), QStringLiteral("存储"));
-    Command3 = button(QStringLiteral("Command3"), QStringLiteral("不存储"));
-    connect(Command1, &QPushButton::clicked, this, &record::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &record::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &record::Command3_Click);
-    Command2->setMouseTracking(true);
-    Command2->installEventFilter(this);
+    confirmFolderButton = button(QStringLiteral("Command1"), QStringLiteral("确定"));
+    saveButton = button(QStringLiteral("Command2"), QStringLiteral("存储"));
+    discardButton = button(QStringLiteral("Command3"), QStringLiteral("不存储"));
+    connect(confirmFolderButton, &QPushButton::clicked, this, &record::onConfirmFolderClicked);
+    connect(saveButton, &QPushButton::clicked, this, &record::onSaveClicked);
+    connect(discardButton, &QPushButton::clicked, this, &record::onDiscardClicked);
+    saveButton->setMouseTracking(true);
+    saveButton->installEventFilter(this);
 
     refresh();
 }
@@ -190,31 +190,32 @@ void record::layoutControls()
         if (w)
             w->setGeometry(px(r.x()), px(r.y()), px(r.width()), px(r.height()));
     };
-    place(List1, l.list1);
-    place(Text1, l.text1);
-    place(Text2, l.text2);
-    place(Label1, l.label1);
-    place(MMControl1, l.mmControl1);
-    place(Label2, l.label2);
-    place(RichTextBox1, l.richTextBox1);
-    place(Command1, l.command1);
-    place(Command2, l.command2);
-    place(Command3, l.command3);
+    place(programmeList, l.programmeList);
+    place(startTimeField, l.startTimeField);
+    place(endTimeField, l.endTimeField);
+    place(clockLabel, l.clockLabel);
+    place(recorderBar, l.recorderBar);
+    place(folderLabel, l.folderLabel);
+    place(folderField, l.folderField);
+    place(confirmFolderButton, l.confirmFolderButton);
+    place(saveButton, l.saveButton);
+    place(discardButton, l.discardButton);
     // Every caption, name and time is shown whole at the sizes laid out:
     // each control gets the largest font in which all it can show fits.
     const QStringList times = clockTextsToFit();
-    fitLabel(Label1, times);
-    fitLineEdit(Text1, times + QStringList {m_controller.view().text1});
-    fitLineEdit(Text2, times + QStringList {m_controller.view().text2});
-    fitList(List1);
-    static_cast<ProgrammeList *>(List1)->showWholeRowsOnly();
-    if (Label2)
-        fitLabel(Label2, {Label2->text()});
-    for (QPushButton *b : {Command1, Command2, Command3})
+    fitLabel(clockLabel, times);
+    fitLineEdit(startTimeField, times + QStringList {m_controller.view().startTime});
+    fitLineEdit(endTimeField, times + QStringList {m_controller.view().endTime});
+    fitList(programmeList);
+    static_cast<ProgrammeList *>(programmeList)->showWholeRowsOnly();
+    if (folderLabel)
+        fitLabel(folderLabel, {folderLabel->text()});
+    for (QPushButton *b : {confirmFolderButton, saveButton, discardButton})
         fitButton(b);
-    MMControl1->setStatusTexts(RecorderController::statusTexts());
+    recorderBar->setStatusTexts(RecorderController::statusTexts());
     const int lineWidth = qMax(1, px(15));
-    Line1->setGeometry(px(l.line1.x1()), px(l.line1.y1()) - lineWidth / 2, px(l.line1.dx()), lineWidth);
+    separatorLine->setGeometry(px(l.separatorLine.x1()), px(l.separatorLine.y1()) - lineWidth / 2,
+                               px(l.separatorLine.dx()), lineWidth);
     // The window keeps its size: the operator cannot change it, and with the
     // platform's frame the outer size is the one laid out.
     setFixedSize(px(l.client.width()), px(l.client.height()));
@@ -223,93 +224,93 @@ void record::layoutControls()
 void record::refresh()
 {
     const RecorderController::View &v = m_controller.view();
-    List1->setEnabled(v.list1Enabled);
-    RichTextBox1->setEnabled(v.pathEnabled);
-    if (RichTextBox1->text() != v.pathText)
-        RichTextBox1->setText(v.pathText);
-    Text1->setEnabled(v.text1Enabled);
-    if (Text1->text() != v.text1)
-        Text1->setText(v.text1);
-    Text2->setEnabled(v.text2Enabled);
-    if (Text2->text() != v.text2)
-        Text2->setText(v.text2);
+    programmeList->setEnabled(v.programmesEnabled);
+    folderField->setEnabled(v.pathEnabled);
+    if (folderField->text() != v.pathText)
+        folderField->setText(v.pathText);
+    startTimeField->setEnabled(v.startTimeEnabled);
+    if (startTimeField->text() != v.startTime)
+        startTimeField->setText(v.startTime);
+    endTimeField->setEnabled(v.endTimeEnabled);
+    if (endTimeField->text() != v.endTime)
+        endTimeField->setText(v.endTime);
     // A time that can never match the clock is marked as the main window
     // marks its time fields.
-    Text1->setPalette(v.text1Usable ? m_timePalette : m_unusableTimePalette);
-    Text2->setPalette(v.text2Usable ? m_timePalette : m_unusableTimePalette);
-    Command1->setEnabled(v.command1Enabled);
-    Command2->setEnabled(v.command2Enabled);
-    Command3->setEnabled(v.command3Enabled);
-    Command2->setToolTip(v.command2ToolTip);
-    Command3->setToolTip(v.command3ToolTip);
+    startTimeField->setPalette(v.startTimeUsable ? m_timePalette : m_unusableTimePalette);
+    endTimeField->setPalette(v.endTimeUsable ? m_timePalette : m_unusableTimePalette);
+    confirmFolderButton->setEnabled(v.confirmFolderEnabled);
+    saveButton->setEnabled(v.saveEnabled);
+    discardButton->setEnabled(v.discardEnabled);
+    saveButton->setToolTip(v.saveToolTip);
+    discardButton->setToolTip(v.discardToolTip);
     MMControlBar::StatusLevel level = MMControlBar::StatusLevel::Info;
     if (v.statusLevel == RecorderController::StatusLevel::Warning)
         level = MMControlBar::StatusLevel::Warning;
     else if (v.statusLevel == RecorderController::StatusLevel::Error)
         level = MMControlBar::StatusLevel::Error;
-    MMControl1->setStatus(v.statusText, level, v.statusDetail);
+    recorderBar->setStatus(v.statusText, level, v.statusDetail);
 }
 
-void record::Form_Load()
+void record::loadRecordingFolder()
 {
     m_controller.load();
 }
 
-void record::Timer1_Timer(const QString &clockText)
+void record::showClockText(const QString &clockText)
 {
     // Setting the text it already holds is no change.
-    if (Label1->text() == clockText)
+    if (clockLabel->text() == clockText)
         return;
-    Label1->setText(clockText);
-    Label1_Change();
+    clockLabel->setText(clockText);
+    onClockTextChanged();
 }
 
-void record::Label1_Change()
+void record::onClockTextChanged()
 {
-    m_controller.clockChanged(Label1->text());
+    m_controller.clockChanged(clockLabel->text());
 }
 
-void record::RichTextBox1_Change(const QString &text)
+void record::onFolderEdited(const QString &text)
 {
     m_controller.pathTextEdited(text);
 }
 
-void record::Command1_Click()
+void record::onConfirmFolderClicked()
 {
     m_controller.confirmDirectory();
 }
 
-void record::List1_Click(int row)
+void record::onProgrammeChosen(int row)
 {
     m_controller.arm(row);
 }
 
-void record::Command2_Click()
+void record::onSaveClicked()
 {
     m_controller.save();
 }
 
-void record::Command3_Click()
+void record::onDiscardClicked()
 {
     m_controller.dontSave();
 }
 
-void record::Command2_MouseMove()
+void record::onMouseOverSave()
 {
     m_controller.mouseOverSave();
 }
 
 void record::closeEvent(QCloseEvent *event)
 {
-    Timer1->stop();
+    clockTicker->stop();
     m_controller.windowClosing();
     event->accept();
 }
 
 bool record::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Command2 && event->type() == QEvent::MouseMove)
-        Command2_MouseMove();
+    if (watched == saveButton && event->type() == QEvent::MouseMove)
+        onMouseOverSave();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -37,28 +37,31 @@ public:
     // The window's outer size as laid out, in twips.
     QSize outerSizeTwips() const;
 
-    QListWidget *List1 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QFrame *Line1 = nullptr;
-    QLineEdit *Text2 = nullptr;
-    QLabel *Label1 = nullptr;
-    MMControlBar *MMControl1 = nullptr;
-    QLabel *Label2 = nullptr; // absent (null) in the standalone variant
-    QLineEdit *RichTextBox1 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QPushButton *Command2 = nullptr;
-    QPushButton *Command3 = nullptr;
-    ClockTicker *Timer1 = nullptr;
+    // Controls; each one's objectName is the name the README's map, the
+    // screenshots and the tests use for it (given after each).
+    QListWidget *programmeList = nullptr;   // List1
+    QLineEdit *startTimeField = nullptr;    // Text1
+    QFrame *separatorLine = nullptr;        // Line1
+    QLineEdit *endTimeField = nullptr;      // Text2
+    QLabel *clockLabel = nullptr;           // Label1
+    MMControlBar *recorderBar = nullptr;    // MMControl1
+    QLabel *folderLabel = nullptr;          // Label2; absent (null) in the standalone variant
+    QLineEdit *folderField = nullptr;       // RichTextBox1: the recording folder
+    QPushButton *confirmFolderButton = nullptr; // Command1: 确定
+    QPushButton *saveButton = nullptr;      // Command2: 存储
+    QPushButton *discardButton = nullptr;   // Command3: 不存储
+    ClockTicker *clockTicker = nullptr;     // sets the clock label each second
 
-    void Form_Load();
-    void Timer1_Timer(const QString &clockText);
-    void Label1_Change();
-    void RichTextBox1_Change(const QString &text);
-    void Command1_Click();
-    void List1_Click(int row);
-    void Command2_Click();
-    void Command3_Click();
-    void Command2_MouseMove();
+    // Handlers.
+    void loadRecordingFolder();
+    void showClockText(const QString &clockText);
+    void onClockTextChanged();
+    void onFolderEdited(const QString &text);
+    void onConfirmFolderClicked();
+    void onProgrammeChosen(int row);
+    void onSaveClicked();
+    void onDiscardClicked();
+    void onMouseOverSave();
 
 protected:
     record(const RecorderVariant &variant, RecorderCommands &recorder, const Clock &clock,

@@ -149,13 +149,13 @@ RecorderController::RecorderController(const RecorderVariant &variant, RecorderC
     , m_pathFile(pathFile)
 {
     const QString unset = QStringLiteral("未设定");
-    m_view.text1 = unset;
-    m_view.text2 = unset;
+    m_view.startTime = unset;
+    m_view.endTime = unset;
     m_view.pathText = m_variant.initialPathText;
-    m_view.command2Enabled = m_variant.buttonsEnabledAtOpen;
-    m_view.command3Enabled = m_variant.buttonsEnabledAtOpen;
+    m_view.saveEnabled = m_variant.buttonsEnabledAtOpen;
+    m_view.discardEnabled = m_variant.buttonsEnabledAtOpen;
     if (m_variant.fileNameToolTipTarget == RecorderVariant::TooltipTarget::SaveButton)
-        m_view.command2ToolTip = m_variant.fileNameToolTipPrefix;
+        m_view.saveToolTip = m_variant.fileNameToolTipPrefix;
 }
 
 void RecorderController::load()
@@ -211,9 +211,9 @@ void RecorderController::clockChanged(const QString &clockText)
     for (const QString &t : texts) {
         // The start time is tested first: with start = end only "Record"
         // is issued.
-        if (clockTextOfField(m_view.text1) == t) {
+        if (clockTextOfField(m_view.startTime) == t) {
             issueCommand(QStringLiteral("Record"));
-        } else if (clockTextOfField(m_view.text2) == t) {
+        } else if (clockTextOfField(m_view.endTime) == t) {
             issueCommand(QStringLiteral("stop"));
             issueCommand(QStringLiteral("save"));
         }
@@ -226,14 +226,14 @@ void RecorderController::clockChanged(const QString &clockText)
         return;
     if (wasRecording && m_recording) {
         // The recording ends at this first tick past its end time.
-        const QDateTime end = nextMomentShowing(lastTick, clockTextOfField(m_view.text2));
+        const QDateTime end = nextMomentShowing(lastTick, clockTextOfField(m_view.endTime));
         if (end.isValid() && end <= now) {
             issueCommand(QStringLiteral("stop"));
             issueCommand(QStringLiteral("save"));
         }
     } else if (m_deviceOpen && !m_recording) {
         // A start time jumped over is not started late: it was skipped.
-        const QDateTime start = nextMomentShowing(lastTick, clockTextOfField(m_view.text1));
+        const QDateTime start = nextMomentShowing(lastTick, clockTextOfField(m_view.startTime));
         if (start.isValid() && start < now)
             note(RecorderEvent {Kind::StartSkipped, m_recordFileName, 0,
                                 QStringLiteral("%1 → %2").arg(lastText, clockText)});
@@ -243,19 +243,19 @@ void RecorderController::clockChanged(const QString &clockText)
 void RecorderController::pathTextEdited(const QString &text)
 {
     m_view.pathText = text;
-    m_view.command1Enabled = true;
+    m_view.confirmFolderEnabled = true;
     changed();
 }
 
 void RecorderController::startTimeEdited(const QString &text)
 {
-    m_view.text1 = text;
+    m_view.startTime = text;
     timesEdited();
 }
 
 void RecorderController::endTimeEdited(const QString &text)
 {
-    m_view.text2 = text;
+    m_view.endTime = text;
     timesEdited();
 }
 
@@ -263,8 +263,8 @@ void RecorderController::timesEdited()
 {
     // A time that can never match the clock (18:12, 6:30:00) would record
     // nothing without a sign: the field is marked and the bar says why.
-    m_view.text1Usable = isUsableTimeText(m_view.text1);
-    m_view.text2Usable = isUsableTimeText(m_view.text2);
+    m_view.startTimeUsable = isUsableTimeText(m_view.startTime);
+    m_view.endTimeUsable = isUsableTimeText(m_view.endTime);
     showStatus();
 }
 
@@ -274,7 +274,7 @@ void RecorderController::confirmDirectory()
     QDir().mkdir(m_view.pathText);
     if (m_variant.confirmSavesPathFile)
         FieldFile::save(m_pathFile, m_view.pathText);
-    m_view.command1Enabled = false;
+    m_view.confirmFolderEnabled = false;
     changed();
 }
 
@@ -282,9 +282,9 @@ void RecorderController::arm(int row)
 {
     if (row < 0 || row >= m_variant.programmes.size())
         return;
-    m_view.text1Enabled = true;
-    m_view.text2Enabled = true;
-    m_view.list1Enabled = false;
+    m_view.startTimeEnabled = true;
+    m_view.endTimeEnabled = true;
+    m_view.programmesEnabled = false;
     m_view.pathEnabled = false;
     changed();
 
@@ -311,15 +311,15 @@ void RecorderController::arm(int row)
         note(RecorderEvent {Kind::NoFolder, m_recordFileName, 0, {}});
 
     if (m_variant.armEnablesButtons) {
-        m_view.command2Enabled = true;
-        m_view.command3Enabled = true;
+        m_view.saveEnabled = true;
+        m_view.discardEnabled = true;
         changed();
     }
 }
 
 void RecorderController::save()
 {
-    m_view.list1Enabled = true;
+    m_view.programmesEnabled = true;
     m_view.pathEnabled = true;
     changed();
     issueCommand(QStringLiteral("save"));
@@ -329,12 +329,12 @@ void RecorderController::save()
 
 void RecorderController::dontSave()
 {
-    m_view.list1Enabled = true;
+    m_view.programmesEnabled = true;
     changed();
     if (m_variant.dontSaveStops) {
         const bool wasRecording = m_recording;
         issueCommand(QStringLiteral("stop"));
-        m_view.command3Enabled = false;
+        m_view.discardEnabled = false;
         if (wasRecording)
             note(RecorderEvent {Kind::Discarded, m_recordFileName, 0, {}});
     }
@@ -345,9 +345,9 @@ void RecorderController::dontSave()
 void RecorderController::mouseOverSave()
 {
     if (m_variant.fileNameToolTipTarget == RecorderVariant::TooltipTarget::SaveButton)
-        m_view.command2ToolTip = m_variant.fileNameToolTipPrefix + m_recordFileName;
+        m_view.saveToolTip = m_variant.fileNameToolTipPrefix + m_recordFileName;
     else
-        m_view.command3ToolTip = m_variant.fileNameToolTipPrefix + m_recordFileName;
+        m_view.discardToolTip = m_variant.fileNameToolTipPrefix + m_recordFileName;
     changed();
 }
 
@@ -498,9 +498,9 @@ void RecorderController::showStatus()
     }
     // A time that can never fire comes after the conditions of the device
     // and the disk, before the latest outcome.
-    if (!v.text1Usable || !v.text2Usable) {
+    if (!v.startTimeUsable || !v.endTimeUsable) {
         const QString line = QStringLiteral("开始和结束时间按24小时制填写，如19:00:00；现在的写法永远不会%1录音")
-                                 .arg(v.text1Usable ? QStringLiteral("结束") : QStringLiteral("开始"));
+                                 .arg(v.startTimeUsable ? QStringLiteral("结束") : QStringLiteral("开始"));
         const bool outranked = shown && shown != (m_outcome ? &m_outcome.value() : nullptr);
         if (outranked) {
             details.insert(details.size() - (m_outcome ? 1 : 0), line);
@@ -511,7 +511,7 @@ void RecorderController::showStatus()
         }
     } else if (!shown && m_deviceOpen && !m_recording) {
         // Armed before the start time: the bar says what it waits for.
-        const QString start = clockTextOfField(v.text1);
+        const QString start = clockTextOfField(v.startTime);
         if (!start.isEmpty()) {
             v.statusText = waitingText(start);
             details << QStringLiteral("%1 开始录音：%2").arg(start, QDir::toNativeSeparators(m_recordFileName));

@@ -47,22 +47,22 @@ public:
 
     struct View
     {
-        bool list1Enabled = true;
+        bool programmesEnabled = true;
         bool pathEnabled = true;
         QString pathText;
-        bool text1Enabled = false;
-        QString text1;
-        bool text2Enabled = false;
-        QString text2;
+        bool startTimeEnabled = false;
+        QString startTime;
+        bool endTimeEnabled = false;
+        QString endTime;
         // False for a time field whose text can never match the clock
         // (isUsableTimeText): the window marks it.
-        bool text1Usable = true;
-        bool text2Usable = true;
-        bool command1Enabled = false;
-        bool command2Enabled = false;
-        bool command3Enabled = false;
-        QString command2ToolTip;
-        QString command3ToolTip;
+        bool startTimeUsable = true;
+        bool endTimeUsable = true;
+        bool confirmFolderEnabled = false;
+        bool saveEnabled = false;
+        bool discardEnabled = false;
+        QString saveToolTip;
+        QString discardToolTip;
         // Shown on the recorder bar beside the device state: a short text
         // (empty when all is well), how urgent it is, and the details.
         QString statusText;

@@ -14,17 +14,17 @@ struct RecorderLayout
 {
     QSize client;
     QSize outer;
-    QRect list1;
-    QRect text1;
-    QLine line1;
-    QRect text2;
-    QRect label1;
-    QRect mmControl1;
-    QRect label2;
-    QRect richTextBox1;
-    QRect command1;
-    QRect command2;
-    QRect command3;
+    QRect programmeList;
+    QRect startTimeField;
+    QLine separatorLine;
+    QRect endTimeField;
+    QRect clockLabel;
+    QRect recorderBar;
+    QRect folderLabel;
+    QRect folderField;
+    QRect confirmFolderButton;
+    QRect saveButton;
+    QRect discardButton;
 };
 
 // The two recorder windows share all their code; what differs between the

@@ -39,7 +39,7 @@ void connectRecorderBar(AudioRecorder &recorder, MMControlBar &bar)
 
 void connectRecorder(AudioRecorder &recorder, record &window)
 {
-    connectRecorderBar(recorder, *window.MMControl1);
+    connectRecorderBar(recorder, *window.recorderBar);
     QObject::connect(&recorder, &AudioRecorder::recorderEvent, &window.controller(),
                      &RecorderController::componentEvent);
 }

@@ -19,12 +19,12 @@ logo::logo(const Clock &clock, const ScreenMetrics &screen, HandOver handOver, Q
     , m_handOver(std::move(handOver))
     , m_banner(bannerImage())
 {
-    Form_Load();
+    placeAndStartSliding();
 }
 
 logo::~logo() = default;
 
-void logo::Form_Load()
+void logo::placeAndStartSliding()
 {
     setWindowTitle(QStringLiteral("Corvane"));
     setWindowIcon(programIcon());
@@ -33,11 +33,11 @@ void logo::Form_Load()
     m_motion.place(m_screen.widthTwips(), m_screen.heightTwips(), m_screen.toTwips(height()));
     moveToMotion();
 
-    Timer1 = new QTimer(this);
-    Timer1->setTimerType(Qt::PreciseTimer);
-    Timer1->setInterval(timerIntervalMs);
-    connect(Timer1, &QTimer::timeout, this, &logo::Timer1_Timer);
-    Timer1->start();
+    slideTimer = new QTimer(this);
+    slideTimer->setTimerType(Qt::PreciseTimer);
+    slideTimer->setInterval(timerIntervalMs);
+    connect(slideTimer, &QTimer::timeout, this, &logo::slideStep);
+    slideTimer->start();
 }
 
 void logo::moveToMotion()
@@ -47,7 +47,7 @@ void logo::moveToMotion()
          origin.y() + qRound(m_motion.top() * m_screen.logicalDpi() / 1440.0));
 }
 
-void logo::Timer1_Timer()
+void logo::slideStep()
 {
     const SlideMotion::Step step = m_motion.step(m_screen.widthTwips(), m_screen.toTwips(width()));
     if (step == SlideMotion::Step::Stopped)
@@ -61,7 +61,7 @@ void logo::handOver()
 {
     // The timer stops first: the main window's start-up runs inside this
     // tick and must not see another one.
-    Timer1->stop();
+    slideTimer->stop();
     if (m_handedOver)
         return;
     m_handedOver = true;
@@ -71,11 +71,11 @@ void logo::handOver()
     close();
 }
 
-void logo::Form_DblClick()
+void logo::endProgram()
 {
     if (m_handedOver)
         return;
-    Timer1->stop();
+    slideTimer->stop();
     m_motion.stop();
     QCoreApplication::exit(0);
 }
@@ -91,7 +91,7 @@ void logo::paintEvent(QPaintEvent *)
 void logo::mouseDoubleClickEvent(QMouseEvent *event)
 {
     event->accept();
-    Form_DblClick();
+    endProgram();
 }
 
 } // namespace corvane

@@ -30,9 +30,9 @@ public:
     static constexpr int heightTwips = 2865;
     static constexpr int timerIntervalMs = 5;
 
-    // Loads the window: sizes and places it and starts Timer1. The clock
-    // gives today's weekday at the hand-over; the screen is asked on every
-    // tick. Both must outlive the window.
+    // Loads the window: sizes and places it and starts the slide timer.
+    // The clock gives today's weekday at the hand-over; the screen is asked
+    // on every tick. Both must outlive the window.
     logo(const Clock &clock, const ScreenMetrics &screen, HandOver handOver,
          QWidget *parent = nullptr);
     ~logo() override;
@@ -40,20 +40,20 @@ public:
     const SlideMotion &motion() const { return m_motion; }
     bool handedOver() const { return m_handedOver; }
 
-    QTimer *Timer1 = nullptr;
+    QTimer *slideTimer = nullptr;
 
 public slots:
     // One slide step; on arrival the hand-over, then the window closes.
-    void Timer1_Timer();
+    void slideStep();
     // Ends the whole program at once.
-    void Form_DblClick();
+    void endProgram();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    void Form_Load();
+    void placeAndStartSliding();
     void moveToMotion();
     void handOver();
 

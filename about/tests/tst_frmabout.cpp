@@ -123,9 +123,9 @@ void tst_FrmAbout::texts_areSetAtLoad()
     else if (auto *label = o.dialog.findChild<QLabel *>(control))
         shown = label->text();
     else if (control == QLatin1String("cmdOK"))
-        shown = o.dialog.cmdOK->text();
+        shown = o.dialog.okButton->text();
     else if (control == QLatin1String("cmdSysInfo"))
-        shown = o.dialog.cmdSysInfo->text();
+        shown = o.dialog.sysInfoButton->text();
     QCOMPARE(shown, text);
 }
 
@@ -173,7 +173,7 @@ void tst_FrmAbout::geometry_fixedClientAreaAtScreenPosition()
     QVERIFY(!(flags & Qt::WindowContextHelpButtonHint));
     QVERIFY(o.dialog.isModal());
     QVERIFY(!o.dialog.windowIcon().isNull());
-    QVERIFY(o.dialog.picIcon->pixmap().size() == QSize(32, 32));
+    QVERIFY(o.dialog.iconPicture->pixmap().size() == QSize(32, 32));
 }
 
 void tst_FrmAbout::controls_sitWhereTheyBelong_data()
@@ -200,15 +200,15 @@ void tst_FrmAbout::controls_sitWhereTheyBelong()
 
     Opened o;
     const QHash<QString, QWidget *> controls {
-        {QStringLiteral("picIcon"), o.dialog.picIcon},
-        {QStringLiteral("lblTitle"), o.dialog.lblTitle},
-        {QStringLiteral("lblVersion"), o.dialog.lblVersion},
-        {QStringLiteral("lblDescription"), o.dialog.lblDescription},
-        {QStringLiteral("Line1(1)"), o.dialog.Line1[1]},
-        {QStringLiteral("Line1(0)"), o.dialog.Line1[0]},
-        {QStringLiteral("lblDisclaimer"), o.dialog.lblDisclaimer},
-        {QStringLiteral("cmdOK"), o.dialog.cmdOK},
-        {QStringLiteral("cmdSysInfo"), o.dialog.cmdSysInfo},
+        {QStringLiteral("picIcon"), o.dialog.iconPicture},
+        {QStringLiteral("lblTitle"), o.dialog.titleLabel},
+        {QStringLiteral("lblVersion"), o.dialog.versionLabel},
+        {QStringLiteral("lblDescription"), o.dialog.descriptionLabel},
+        {QStringLiteral("Line1(1)"), o.dialog.separatorLines[1]},
+        {QStringLiteral("Line1(0)"), o.dialog.separatorLines[0]},
+        {QStringLiteral("lblDisclaimer"), o.dialog.disclaimerLabel},
+        {QStringLiteral("cmdOK"), o.dialog.okButton},
+        {QStringLiteral("cmdSysInfo"), o.dialog.sysInfoButton},
     };
     QWidget *widget = controls.value(control);
     QVERIFY(widget);
@@ -229,7 +229,7 @@ void tst_FrmAbout::separator_isGreyOverWhite()
 void tst_FrmAbout::texts_fitTheirBoxes()
 {
     Opened o;
-    for (QLabel *label : {o.dialog.lblDescription, o.dialog.lblDisclaimer}) {
+    for (QLabel *label : {o.dialog.descriptionLabel, o.dialog.disclaimerLabel}) {
         auto *wrapping = qobject_cast<WrappingLabel *>(label);
         QVERIFY(wrapping);
         const int lines = wrapping->lineCount();
@@ -245,17 +245,17 @@ void tst_FrmAbout::focus_startsOnOkAndTabsThroughIconAndSysInfo()
 {
     Opened o;
     QVERIFY(o.show());
-    QCOMPARE(QApplication::focusWidget(), o.dialog.cmdOK);
-    QVERIFY(o.dialog.cmdOK->isDefault());
-    QCOMPARE(o.dialog.cmdSysInfo->shortcut(), QKeySequence(Qt::ALT | Qt::Key_S));
+    QCOMPARE(QApplication::focusWidget(), o.dialog.okButton);
+    QVERIFY(o.dialog.okButton->isDefault());
+    QCOMPARE(o.dialog.sysInfoButton->shortcut(), QKeySequence(Qt::ALT | Qt::Key_S));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), o.dialog.picIcon);
+    QCOMPARE(QApplication::focusWidget(), o.dialog.iconPicture);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), o.dialog.cmdSysInfo);
+    QCOMPARE(QApplication::focusWidget(), o.dialog.sysInfoButton);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), o.dialog.cmdOK);
+    QCOMPARE(QApplication::focusWidget(), o.dialog.okButton);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget(), o.dialog.cmdSysInfo);
+    QCOMPARE(QApplication::focusWidget(), o.dialog.sysInfoButton);
 }
 
 void tst_FrmAbout::keys_escAlwaysClosesEnterUnlessOnSysInfo_data()
@@ -291,12 +291,12 @@ void tst_FrmAbout::keys_escAlwaysClosesEnterUnlessOnSysInfo()
 
     Opened o;
     QVERIFY(o.show());
-    QWidget *target = focus == QLatin1String("cmdOK") ? static_cast<QWidget *>(o.dialog.cmdOK)
-        : focus == QLatin1String("picIcon")            ? static_cast<QWidget *>(o.dialog.picIcon)
-                                                       : static_cast<QWidget *>(o.dialog.cmdSysInfo);
+    QWidget *target = focus == QLatin1String("cmdOK") ? static_cast<QWidget *>(o.dialog.okButton)
+        : focus == QLatin1String("picIcon")            ? static_cast<QWidget *>(o.dialog.iconPicture)
+                                                       : static_cast<QWidget *>(o.dialog.sysInfoButton);
     target->setFocus(Qt::TabFocusReason);
     QCOMPARE(QApplication::focusWidget(), target);
-    QSignalSpy okClicks(o.dialog.cmdOK, &QPushButton::clicked);
+    QSignalSpy okClicks(o.dialog.okButton, &QPushButton::clicked);
 
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
@@ -314,7 +314,7 @@ void tst_FrmAbout::closeButton_closesLikeOk()
 {
     Opened o;
     QVERIFY(o.show());
-    QSignalSpy okClicks(o.dialog.cmdOK, &QPushButton::clicked);
+    QSignalSpy okClicks(o.dialog.okButton, &QPushButton::clicked);
     QVERIFY(o.dialog.close());
     QVERIFY(!o.dialog.isVisible());
     QCOMPARE(okClicks.count(), 1);
@@ -325,11 +325,11 @@ void tst_FrmAbout::sysInfoFailure_showsMessageOnceAndDialogStays()
     Opened o;
     o.registry.setValue("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH", 1, QByteArray("C:\\nowhere.exe\0", 15));
     QVERIFY(o.show());
-    QTest::mouseClick(o.dialog.cmdSysInfo, Qt::LeftButton);
+    QTest::mouseClick(o.dialog.sysInfoButton, Qt::LeftButton);
     QCOMPARE(o.programs.startAttempts, QStringList {QStringLiteral("C:\\nowhere.exe")});
     QCOMPARE(o.infoBox.shown, QStringList {QStringLiteral("此时系统信息不可用")});
     QVERIFY(o.dialog.isVisible());
-    QTest::mouseClick(o.dialog.cmdSysInfo, Qt::LeftButton);
+    QTest::mouseClick(o.dialog.sysInfoButton, Qt::LeftButton);
     QCOMPARE(o.infoBox.shown.size(), 2);
     QVERIFY(o.dialog.isVisible());
 }
@@ -354,7 +354,7 @@ void tst_FrmAbout::realDialog_messageBoxTitledCorvaneWithOneOk()
         okText = box->button(QMessageBox::Ok)->text();
         box->button(QMessageBox::Ok)->click();
     });
-    QTest::mouseClick(dialog.cmdSysInfo, Qt::LeftButton); // returns once the box is closed
+    QTest::mouseClick(dialog.sysInfoButton, Qt::LeftButton); // returns once the box is closed
 
     QCOMPARE(title, QStringLiteral("Corvane"));
     QCOMPARE(text, QStringLiteral("此时系统信息不可用"));
@@ -379,11 +379,11 @@ void tst_FrmAbout::open_isModalAndLoadsAfreshEachTime()
         }
         QTRY_COMPARE(QApplication::activeWindow(), dialog);
         seen << dialog->windowTitle()
-             << (QApplication::focusWidget() == dialog->cmdOK ? QStringLiteral("focus on cmdOK")
+             << (QApplication::focusWidget() == dialog->okButton ? QStringLiteral("focus on cmdOK")
                                                               : QStringLiteral("focus elsewhere"));
         // Leave the focus elsewhere; the next opening must not inherit it.
-        dialog->cmdSysInfo->setFocus();
-        QTest::keyClick(dialog->cmdSysInfo, Qt::Key_Escape);
+        dialog->sysInfoButton->setFocus();
+        QTest::keyClick(dialog->sysInfoButton, Qt::Key_Escape);
     };
     for (int i = 0; i < 2; ++i) {
         QTimer::singleShot(0, &owner, [&] { QTRY_VERIFY(QApplication::activeModalWidget()); inspectAndEsc(); });

@@ -44,7 +44,7 @@ int main(int argc, char *argv[])
     Form1 window(recorder, clock, QDir(folder).filePath(QStringLiteral("path.dat")), folder);
     connectRecorder(recorder, window);
     window.show();
-    window.List1_Click(0);
+    window.onProgrammeChosen(0);
     window.controller().startTimeEdited(clockText(QTime::currentTime().addSecs(1)));
 
     bool told = false;

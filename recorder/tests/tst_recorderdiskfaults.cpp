@@ -42,8 +42,8 @@ struct Window
         window = std::make_unique<record>(recorder, clock, startDir);
         connectRecorder(recorder, *window);
         if (!folder.isEmpty()) {
-            window->RichTextBox1->setFocus();
-            QTest::keyClicks(window->RichTextBox1, folder);
+            window->folderField->setFocus();
+            QTest::keyClicks(window->folderField, folder);
         }
         window->show();
     }
@@ -51,22 +51,22 @@ struct Window
     void tickAt(int second)
     {
         clock.setNow(QDateTime(clock.now().date(), QTime(8, 0, second)));
-        window->Timer1->tickNow();
+        window->clockTicker->tickNow();
     }
 
     // Chooses the first programme and types start 08:00:10, end 08:00:40.
     void arm()
     {
-        const QListWidget *list = window->List1;
+        const QListWidget *list = window->programmeList;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-        window->Text1->selectAll();
-        QTest::keyClicks(window->Text1, QStringLiteral("08:00:10"));
-        window->Text2->selectAll();
-        QTest::keyClicks(window->Text2, QStringLiteral("08:00:40"));
+        window->startTimeField->selectAll();
+        QTest::keyClicks(window->startTimeField, QStringLiteral("08:00:10"));
+        window->endTimeField->selectAll();
+        QTest::keyClicks(window->endTimeField, QStringLiteral("08:00:40"));
     }
 
-    QString barText() const { return window->MMControl1->statusText(); }
-    QString barDetail() const { return window->MMControl1->toolTip(); }
+    QString barText() const { return window->recorderBar->statusText(); }
+    QString barDetail() const { return window->recorderBar->toolTip(); }
 
     VirtualClock clock {QDateTime(QDate(2026, 12, 14), QTime(8, 0))};
     AudioRecorder recorder;
@@ -146,7 +146,7 @@ private slots:
         Window w(startDir.path(), folder);
         w.arm();
         QCOMPARE(w.barText(), shown);
-        QCOMPARE(w.window->MMControl1->statusLevel(), MMControlBar::StatusLevel::Error);
+        QCOMPARE(w.window->recorderBar->statusLevel(), MMControlBar::StatusLevel::Error);
         QVERIFY(!w.barDetail().isEmpty());
         QVERIFY(noDialog());
         // The clock still starts the recording; nothing is written anywhere.
@@ -180,7 +180,7 @@ private slots:
         w.tickAt(10);
         // 300 KiB hold less than two seconds.
         QTRY_COMPARE_WITH_TIMEOUT(w.barText(), QStringLiteral("磁盘已满"), 10000);
-        QCOMPARE(w.window->MMControl1->statusLevel(), MMControlBar::StatusLevel::Error);
+        QCOMPARE(w.window->recorderBar->statusLevel(), MMControlBar::StatusLevel::Error);
         QVERIFY(noDialog());
         QTest::qWait(500);
         QCOMPARE(w.recorder.state(), AudioRecorder::State::Recording);
@@ -230,7 +230,7 @@ private slots:
         QVERIFY(QDir().mkdir(target));
         w.tickAt(10);
         QTRY_VERIFY(w.recorder.framesRecorded() > 44100);
-        QTest::mouseClick(w.window->Command2, Qt::LeftButton); // 存储: save, close
+        QTest::mouseClick(w.window->saveButton, Qt::LeftButton); // 存储: save, close
         settle();
         QCOMPARE(w.barText(), QStringLiteral("存储失败"));
         QVERIFY(noDialog());
@@ -244,7 +244,7 @@ private slots:
         QVERIFY(QDir().rmdir(target));
         {
             Window confirm(startDir.path(), folder.path());
-            QTest::mouseClick(confirm.window->Command1, Qt::LeftButton); // 确定 saves path.dat
+            QTest::mouseClick(confirm.window->confirmFolderButton, Qt::LeftButton); // 确定 saves path.dat
         }
         Window third(startDir.path(), QString());
         settle();

@@ -71,8 +71,8 @@ struct Flow
         } else {
             QDir().mkdir(newsDir);
             window = std::make_unique<record>(recorder, clock, dir.path());
-            window->RichTextBox1->setFocus();
-            QTest::keyClicks(window->RichTextBox1, newsDir);
+            window->folderField->setFocus();
+            QTest::keyClicks(window->folderField, newsDir);
         }
         connectRecorder(recorder, *window);
         window->show();
@@ -81,18 +81,18 @@ struct Flow
     void tickAt(int second)
     {
         clock.setNow(QDateTime(clock.now().date(), QTime(8, 0, second)));
-        window->Timer1->tickNow();
+        window->clockTicker->tickNow();
     }
 
     void armWithTimes(int row = 0, const QString &start = QStringLiteral("08:00:10"),
                       const QString &end = QStringLiteral("08:00:12"))
     {
-        const QListWidget *list = window->List1;
+        const QListWidget *list = window->programmeList;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
-        window->Text1->selectAll();
-        QTest::keyClicks(window->Text1, start);
-        window->Text2->selectAll();
-        QTest::keyClicks(window->Text2, end);
+        window->startTimeField->selectAll();
+        QTest::keyClicks(window->startTimeField, start);
+        window->endTimeField->selectAll();
+        QTest::keyClicks(window->endTimeField, end);
     }
 
     QTemporaryDir dir;
@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(f.recorder.state(), AudioRecorder::State::Stopped);
         f.tickAt(10);
         QCOMPARE(f.recorder.state(), AudioRecorder::State::Recording);
-        QCOMPARE(f.window->MMControl1->deviceState(), MMControlBar::DeviceState::Recording);
+        QCOMPARE(f.window->recorderBar->deviceState(), MMControlBar::DeviceState::Recording);
         QTRY_VERIFY(f.recorder.framesRecorded() >= WavFormat::SampleRate);
         f.tickAt(12);
         QCOMPARE(f.recorder.state(), AudioRecorder::State::Stopped);
@@ -134,10 +134,10 @@ private slots:
         const auto info = wavInfo(target);
         QVERIFY(info);
         QCOMPARE(info->dataBytes, f.recorder.framesRecorded() * WavFormat::BytesPerFrame);
-        QVERIFY(f.window->MMControl1->elapsedText() == QStringLiteral("00:01")
-                || f.window->MMControl1->elapsedText() == QStringLiteral("00:02"));
+        QVERIFY(f.window->recorderBar->elapsedText() == QStringLiteral("00:01")
+                || f.window->recorderBar->elapsedText() == QStringLiteral("00:02"));
         // "存储" then releases the device and its temporary file.
-        QTest::mouseClick(f.window->Command2, Qt::LeftButton);
+        QTest::mouseClick(f.window->saveButton, Qt::LeftButton);
         QCOMPARE(f.recorder.state(), quenlix ? AudioRecorder::State::Stopped : AudioRecorder::State::NotOpen);
         f.window->close();
         QCOMPARE(f.recorder.state(), AudioRecorder::State::NotOpen);
@@ -159,12 +159,12 @@ private slots:
         // nothing recorded. Then "存储" with nothing recorded.
         f.armWithTimes(0, QStringLiteral("08:00:30"), QStringLiteral("08:00:12"));
         f.tickAt(12);
-        QTest::mouseClick(f.window->Command2, Qt::LeftButton);
+        QTest::mouseClick(f.window->saveButton, Qt::LeftButton);
         settle();
         QFile file(lastWeek);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("last week's news"));
-        QCOMPARE(f.window->MMControl1->statusText(), QStringLiteral("无录音可存"));
+        QCOMPARE(f.window->recorderBar->statusText(), QStringLiteral("无录音可存"));
         f.window->close();
         settle();
         QCOMPARE(QDir(f.newsDir).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("新闻联播2.wav")});
@@ -197,7 +197,8 @@ private slots:
             f.tickAt(10);
             QTRY_VERIFY(f.recorder.framesRecorded() >= WavFormat::SampleRate / 2);
         }
-        QTest::mouseClick(button == QStringLiteral("存储") ? f.window->Command2 : f.window->Command3, Qt::LeftButton);
+        QTest::mouseClick(button == QStringLiteral("存储") ? f.window->saveButton : f.window->discardButton,
+                          Qt::LeftButton);
         settle();
         f.window->close();
         settle();
@@ -252,7 +253,7 @@ private slots:
         settle();
         if (!twoPrograms) {
             // 存储, then the same programme again.
-            QTest::mouseClick(corvane.window->Command2, Qt::LeftButton);
+            QTest::mouseClick(corvane.window->saveButton, Qt::LeftButton);
             corvane.armWithTimes(0, QStringLiteral("08:00:20"), QStringLiteral("08:00:22"));
             corvane.tickAt(20);
             QTRY_VERIFY(corvane.recorder.framesRecorded() >= WavFormat::SampleRate);
@@ -264,9 +265,9 @@ private slots:
         QVERIFY2(wavInfo(second), "the second recording was not saved beside the first");
         QCOMPARE(QDir(newsDir).entryList(QDir::Files),
                  (QStringList {QStringLiteral("新闻联播2(2).wav"), QStringLiteral("新闻联播2.wav")}));
-        QCOMPARE(other.window->MMControl1->statusText(), QStringLiteral("已另存"));
-        QVERIFY2(other.window->MMControl1->toolTip().contains(QStringLiteral("新闻联播2(2).wav")),
-                 qPrintable(other.window->MMControl1->toolTip()));
+        QCOMPARE(other.window->recorderBar->statusText(), QStringLiteral("已另存"));
+        QVERIFY2(other.window->recorderBar->toolTip().contains(QStringLiteral("新闻联播2(2).wav")),
+                 qPrintable(other.window->recorderBar->toolTip()));
         QStringList saved;
         for (const DutyEntry &e : log.entries()) {
             if (e.outcome == DutyOutcome::Saved)
@@ -306,14 +307,14 @@ private slots:
         QTRY_VERIFY(f.recorder.framesRecorded() >= WavFormat::SampleRate);
         f.tickAt(11);
         f.clock.setNow(QDateTime(f.clock.now().date(), QTime(9, 30)));
-        f.window->Timer1->tickNow();
+        f.window->clockTicker->tickNow();
         QCOMPARE(f.recorder.state(), AudioRecorder::State::Stopped);
         const qint64 frames = f.recorder.framesRecorded();
         settle();
         const auto info = wavInfo(target);
         QVERIFY2(info, "nothing saved at the jump");
         QCOMPARE(info->dataBytes, frames * WavFormat::BytesPerFrame);
-        QCOMPARE(f.window->MMControl1->statusText(), QStringLiteral("已存储"));
+        QCOMPARE(f.window->recorderBar->statusText(), QStringLiteral("已存储"));
         f.window->close();
         settle();
     }
@@ -327,7 +328,7 @@ private slots:
         const qint64 recorded = f.recorder.framesRecorded();
         // "不存储" only unlocks the list in quenlix; the operator then picks
         // the next programme while the first still records.
-        QTest::mouseClick(f.window->Command3, Qt::LeftButton);
+        QTest::mouseClick(f.window->discardButton, Qt::LeftButton);
         f.armWithTimes(1, QStringLiteral("08:00:20"), QStringLiteral("08:00:30"));
         QCOMPARE(f.window->controller().recordFileName(),
                  f.newsDir + QDir::separator() + QStringLiteral("军事报道2.wav"));
@@ -336,7 +337,7 @@ private slots:
         const auto first = wavInfo(f.newsDir + QDir::separator() + QStringLiteral("新闻联播2.wav"));
         QVERIFY2(first, "the running take was dropped");
         QVERIFY(first->dataBytes >= recorded * WavFormat::BytesPerFrame);
-        QCOMPARE(f.window->MMControl1->statusText(), QStringLiteral("已存储"));
+        QCOMPARE(f.window->recorderBar->statusText(), QStringLiteral("已存储"));
         // The next programme records as usual.
         f.tickAt(20);
         QTRY_VERIFY(f.recorder.framesRecorded() >= WavFormat::SampleRate / 2);

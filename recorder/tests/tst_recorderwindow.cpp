@@ -89,21 +89,21 @@ struct Fixture
     void tickAt(const QString &clockText)
     {
         clock.setNow(QDateTime(clock.now().date(), QTime::fromString(clockText, QStringLiteral("hh:mm:ss"))));
-        window->Timer1->tickNow();
+        window->clockTicker->tickNow();
     }
 
     void typePath(const QString &text)
     {
-        window->RichTextBox1->selectAll();
-        window->RichTextBox1->del();
+        window->folderField->selectAll();
+        window->folderField->del();
         if (text.isEmpty()) {
             // Clearing by key is an edit too.
-            window->RichTextBox1->setText(QStringLiteral("x"));
-            window->RichTextBox1->setFocus();
-            window->RichTextBox1->selectAll();
-            QTest::keyClick(window->RichTextBox1, Qt::Key_Backspace);
+            window->folderField->setText(QStringLiteral("x"));
+            window->folderField->setFocus();
+            window->folderField->selectAll();
+            QTest::keyClick(window->folderField, Qt::Key_Backspace);
         } else {
-            QTest::keyClicks(window->RichTextBox1, text);
+            QTest::keyClicks(window->folderField, text);
         }
     }
 
@@ -119,7 +119,7 @@ struct Fixture
 
     void clickProgramme(int row)
     {
-        QListWidget *list = window->List1;
+        QListWidget *list = window->programmeList;
         const QRect r = list->visualItemRect(list->item(row));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
     }
@@ -129,16 +129,16 @@ struct Fixture
         if (phase == Phase::Ready)
             return;
         clickProgramme(0);
-        typeInto(window->Text1, StartTime);
-        typeInto(window->Text2, EndTime);
+        typeInto(window->startTimeField, StartTime);
+        typeInto(window->endTimeField, EndTime);
         if (phase == Phase::Recording || phase == Phase::Finished)
             tickAt(StartTime);
         if (phase == Phase::Finished)
             tickAt(EndTime);
         if (phase == Phase::Released)
-            QTest::mouseClick(window->Command2, Qt::LeftButton);
+            QTest::mouseClick(window->saveButton, Qt::LeftButton);
         if (phase == Phase::Dropped)
-            QTest::mouseClick(window->Command3, Qt::LeftButton);
+            QTest::mouseClick(window->discardButton, Qt::LeftButton);
     }
 
     QString fileFor(const QString &programme, int weekday) const
@@ -167,14 +167,14 @@ QStringList armCalls(const QString &fileName, bool recordMode)
     return calls;
 }
 
-// Enabled flags in a fixed order: List1, path field, Text1, Text2, 确定, 存储, 不存储.
+// Enabled flags in a fixed order: List1, path field (RichTextBox1), Text1, Text2, 确定, 存储,
+// 不存储.
 QString enabledFlags(const record &w)
 {
     QString s;
-    for (const QWidget *c : {static_cast<const QWidget *>(w.List1), static_cast<const QWidget *>(w.RichTextBox1),
-                             static_cast<const QWidget *>(w.Text1), static_cast<const QWidget *>(w.Text2),
-                             static_cast<const QWidget *>(w.Command1), static_cast<const QWidget *>(w.Command2),
-                             static_cast<const QWidget *>(w.Command3)})
+    const QList<const QWidget *> controls {w.programmeList, w.folderField, w.startTimeField, w.endTimeField,
+                                           w.confirmFolderButton, w.saveButton, w.discardButton};
+    for (const QWidget *c : controls)
         s += c->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     return s;
 }
@@ -301,14 +301,14 @@ private slots:
         Fixture f(variant);
         record &w = f.open();
         QCOMPARE(enabledFlags(w), flags);
-        QCOMPARE(w.List1->count(), programmes);
-        QCOMPARE(w.Text1->text(), QStringLiteral("未设定"));
-        QCOMPARE(w.Text2->text(), QStringLiteral("未设定"));
+        QCOMPARE(w.programmeList->count(), programmes);
+        QCOMPARE(w.startTimeField->text(), QStringLiteral("未设定"));
+        QCOMPARE(w.endTimeField->text(), QStringLiteral("未设定"));
         QCOMPARE(w.windowTitle(), QStringLiteral("Quenlix"));
         QVERIFY(!w.windowIcon().isNull());
         QVERIFY(f.recorder.calls.isEmpty());
         // The first tick shows the clock at once.
-        QCOMPARE(w.Label1->text(), QStringLiteral("08:00:00"));
+        QCOMPARE(w.clockLabel->text(), QStringLiteral("08:00:00"));
     }
 
     void programmeLists()
@@ -316,8 +316,8 @@ private slots:
         Fixture r(Variant::RecordWindow);
         r.open();
         QStringList eight;
-        for (int i = 0; i < r.window->List1->count(); ++i)
-            eight << r.window->List1->item(i)->text();
+        for (int i = 0; i < r.window->programmeList->count(); ++i)
+            eight << r.window->programmeList->item(i)->text();
         QCOMPARE(eight, (QStringList {QStringLiteral("新闻联播"), QStringLiteral("军事报道"),
                                       QStringLiteral("新闻三十分"), QStringLiteral("晚间新闻"),
                                       QStringLiteral("早安中国"), QStringLiteral("国际新闻"),
@@ -325,8 +325,8 @@ private slots:
         Fixture q(Variant::Quenlix);
         q.open();
         QStringList four;
-        for (int i = 0; i < q.window->List1->count(); ++i)
-            four << q.window->List1->item(i)->text();
+        for (int i = 0; i < q.window->programmeList->count(); ++i)
+            four << q.window->programmeList->item(i)->text();
         QCOMPARE(four, (QStringList {QStringLiteral("新闻联播"), QStringLiteral("军事报道"),
                                      QStringLiteral("新闻三十分"), QStringLiteral("其它新闻")}));
     }
@@ -348,7 +348,7 @@ private slots:
         Fixture f(variant);
         record &w = f.open();
         f.typePath(f.newsDir);
-        QTest::mouseClick(w.Command1, Qt::LeftButton);
+        QTest::mouseClick(w.confirmFolderButton, Qt::LeftButton);
         f.recorder.take();
         f.clickProgramme(1);
         const QString name = f.fileFor(QStringLiteral("军事报道"), 2);
@@ -381,7 +381,7 @@ private slots:
         f.clickProgramme(0);
         QCOMPARE(w.controller().recordFileName(), old);
         QVERIFY(QFile::exists(old));
-        QTest::mouseClick(w.Command3, Qt::LeftButton);
+        QTest::mouseClick(w.discardButton, Qt::LeftButton);
         QFile file(old);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("last week"));
@@ -417,7 +417,7 @@ private slots:
         record &w = f.open();
         const QString base = QDir::toNativeSeparators(f.dir.path());
         f.typePath(directory.isEmpty() ? QString() : base + sep() + directory);
-        QCOMPARE(w.RichTextBox1->text(), directory.isEmpty() ? QString() : base + sep() + directory);
+        QCOMPARE(w.folderField->text(), directory.isEmpty() ? QString() : base + sep() + directory);
         f.clickProgramme(row);
         expected.replace(QStringLiteral("<dir>"), base);
         QCOMPARE(w.controller().recordFileName(), expected);
@@ -425,8 +425,8 @@ private slots:
         // A recording that starts after midnight keeps the name chosen.
         f.recorder.take();
         f.clock.setNow(chosenAt.addSecs(600));
-        Fixture::typeInto(w.Text1, clockText(f.clock.now().time()));
-        w.Timer1->tickNow();
+        Fixture::typeInto(w.startTimeField, clockText(f.clock.now().time()));
+        w.clockTicker->tickNow();
         QCOMPARE(f.recorder.take(), QStringList {QStringLiteral("Command=Record")});
         QCOMPARE(w.controller().recordFileName(), expected);
     }
@@ -459,8 +459,8 @@ private slots:
             Fixture f(v);
             record &w = f.open();
             f.clickProgramme(0);
-            Fixture::typeInto(w.Text1, start);
-            Fixture::typeInto(w.Text2, end);
+            Fixture::typeInto(w.startTimeField, start);
+            Fixture::typeInto(w.endTimeField, end);
             // The second before, so that no skipped second is caught up.
             f.tickAt(clockText(QTime::fromString(at, QStringLiteral("hh:mm:ss")).addSecs(-1)));
             f.recorder.take();
@@ -505,31 +505,31 @@ private slots:
             record &w = f.open();
             f.typePath(f.newsDir);
             f.clickProgramme(0);
-            const QRect startPlace = w.Text1->geometry();
-            const QRect barPlace = w.MMControl1->geometry();
-            Fixture::typeInto(w.Text1, start);
-            Fixture::typeInto(w.Text2, end);
-            QCOMPARE(marked(w.Text1), startMarked);
-            QCOMPARE(marked(w.Text2), endMarked);
-            QCOMPARE(w.MMControl1->statusText(), bar);
-            QCOMPARE(w.MMControl1->shownText(), bar.isEmpty() ? w.MMControl1->stateText() : bar);
-            QVERIFY(!w.MMControl1->textsToFit().filter(bar.left(3)).isEmpty());
+            const QRect startPlace = w.startTimeField->geometry();
+            const QRect barPlace = w.recorderBar->geometry();
+            Fixture::typeInto(w.startTimeField, start);
+            Fixture::typeInto(w.endTimeField, end);
+            QCOMPARE(marked(w.startTimeField), startMarked);
+            QCOMPARE(marked(w.endTimeField), endMarked);
+            QCOMPARE(w.recorderBar->statusText(), bar);
+            QCOMPARE(w.recorderBar->shownText(), bar.isEmpty() ? w.recorderBar->stateText() : bar);
+            QVERIFY(!w.recorderBar->textsToFit().filter(bar.left(3)).isEmpty());
             if (startMarked || endMarked) {
-                QCOMPARE(w.MMControl1->statusLevel(), MMControlBar::StatusLevel::Error);
+                QCOMPARE(w.recorderBar->statusLevel(), MMControlBar::StatusLevel::Error);
                 // Typed again in full, the field is plain and the bar waits.
-                Fixture::typeInto(w.Text1, StartTime);
-                Fixture::typeInto(w.Text2, EndTime);
-                QVERIFY(!marked(w.Text1) && !marked(w.Text2));
-                QCOMPARE(w.MMControl1->statusText(), QStringLiteral("等待 08:00:10 开始"));
+                Fixture::typeInto(w.startTimeField, StartTime);
+                Fixture::typeInto(w.endTimeField, EndTime);
+                QVERIFY(!marked(w.startTimeField) && !marked(w.endTimeField));
+                QCOMPARE(w.recorderBar->statusText(), QStringLiteral("等待 08:00:10 开始"));
             }
             // Nothing moves or changes size.
-            QCOMPARE(w.Text1->geometry(), startPlace);
-            QCOMPARE(w.MMControl1->geometry(), barPlace);
+            QCOMPARE(w.startTimeField->geometry(), startPlace);
+            QCOMPARE(w.recorderBar->geometry(), barPlace);
             // At the start time the recording starts and the wait is over.
             f.tickAt(QStringLiteral("08:00:09"));
             f.tickAt(StartTime);
-            if (w.MMControl1->statusText().startsWith(QStringLiteral("等待")))
-                QFAIL(qPrintable(w.MMControl1->statusText()));
+            if (w.recorderBar->statusText().startsWith(QStringLiteral("等待")))
+                QFAIL(qPrintable(w.recorderBar->statusText()));
         }
     }
 
@@ -540,8 +540,8 @@ private slots:
         Fixture f(Variant::RecordWindow);
         record &w = f.open();
         f.clickProgramme(0);
-        Fixture::typeInto(w.Text1, QStringLiteral("08:00:10"));
-        Fixture::typeInto(w.Text2, QStringLiteral("08:00:11"));
+        Fixture::typeInto(w.startTimeField, QStringLiteral("08:00:10"));
+        Fixture::typeInto(w.endTimeField, QStringLiteral("08:00:11"));
         f.tickAt(QStringLiteral("08:00:09"));
         f.recorder.take();
         f.tickAt(QStringLiteral("08:00:12"));
@@ -593,8 +593,8 @@ private slots:
             record &w = f.open();
             f.typePath(f.newsDir);
             f.clickProgramme(0);
-            Fixture::typeInto(w.Text1, StartTime);
-            Fixture::typeInto(w.Text2, end);
+            Fixture::typeInto(w.startTimeField, StartTime);
+            Fixture::typeInto(w.endTimeField, end);
             if (recording) {
                 f.tickAt(QStringLiteral("08:00:09"));
                 f.tickAt(StartTime);
@@ -605,19 +605,20 @@ private slots:
             f.recorder.take();
             QSignalSpy reported(&w.controller(), &RecorderController::recorderEvent);
             f.clock.setNow(jumpTo);
-            w.Timer1->tickNow();
+            w.clockTicker->tickNow();
             QCOMPARE(f.recorder.take(), commands);
             QCOMPARE(reported.size(), skipped ? 1 : 0);
             if (skipped) {
                 const auto event = reported.at(0).at(0).value<RecorderEvent>();
                 QCOMPARE(event.kind, Kind::StartSkipped);
                 QCOMPARE(event.file, w.controller().recordFileName());
-                QCOMPARE(w.MMControl1->statusText(), QStringLiteral("错过开始"));
-                QVERIFY2(w.MMControl1->toolTip().contains(QStringLiteral("08:00:05")), qPrintable(w.MMControl1->toolTip()));
+                QCOMPARE(w.recorderBar->statusText(), QStringLiteral("错过开始"));
+                QVERIFY2(w.recorderBar->toolTip().contains(QStringLiteral("08:00:05")),
+                         qPrintable(w.recorderBar->toolTip()));
             }
             // The next second is an ordinary tick again.
             f.clock.setNow(jumpTo.addSecs(1));
-            w.Timer1->tickNow();
+            w.clockTicker->tickNow();
             QCOMPARE(f.recorder.take(), QStringList());
         }
     }
@@ -701,7 +702,7 @@ private slots:
         record &w = f.open();
         f.reach(phase);
         f.recorder.take();
-        QTest::mouseClick(button == QStringLiteral("存储") ? w.Command2 : w.Command3, Qt::LeftButton);
+        QTest::mouseClick(button == QStringLiteral("存储") ? w.saveButton : w.discardButton, Qt::LeftButton);
         QCOMPARE(f.recorder.take(), commands);
         QCOMPARE(enabledFlags(w), flagsAfter);
     }
@@ -711,7 +712,7 @@ private slots:
         Fixture f(Variant::Quenlix);
         record &w = f.open();
         f.reach(Phase::Recording);
-        QTest::mouseClick(w.Command3, Qt::LeftButton);
+        QTest::mouseClick(w.discardButton, Qt::LeftButton);
         f.recorder.take();
         f.tickAt(EndTime);
         QCOMPARE(f.recorder.take(), (QStringList {QStringLiteral("Command=stop"), QStringLiteral("Command=save")}));
@@ -738,9 +739,9 @@ private slots:
         const QString name = w.controller().recordFileName();
         QVERIFY(name.endsWith(QStringLiteral("新闻三十分2.wav")));
         QCOMPARE(f.recorder.take(), armCalls(name, variant == Variant::RecordWindow));
-        QVERIFY(!w.List1->isEnabled());
-        QVERIFY(w.Command2->isEnabled());
-        QVERIFY(w.Command3->isEnabled());
+        QVERIFY(!w.programmeList->isEnabled());
+        QVERIFY(w.saveButton->isEnabled());
+        QVERIFY(w.discardButton->isEnabled());
     }
 
     void tooltips_data()
@@ -767,11 +768,11 @@ private slots:
         record &w = f.open();
         if (chosen)
             f.clickProgramme(0);
-        QTest::mouseMove(w.Command2);
-        QTest::mouseMove(w.Command2, w.Command2->rect().center() + QPoint(2, 1));
+        QTest::mouseMove(w.saveButton);
+        QTest::mouseMove(w.saveButton, w.saveButton->rect().center() + QPoint(2, 1));
         const QString name = w.controller().recordFileName();
-        QCOMPARE(w.Command2->toolTip(), QString(command2Tip).replace(QStringLiteral("<name>"), name));
-        QCOMPARE(w.Command3->toolTip(), QString(command3Tip).replace(QStringLiteral("<name>"), name));
+        QCOMPARE(w.saveButton->toolTip(), QString(command2Tip).replace(QStringLiteral("<name>"), name));
+        QCOMPARE(w.discardButton->toolTip(), QString(command3Tip).replace(QStringLiteral("<name>"), name));
         if (chosen)
             QVERIFY(!name.isEmpty());
     }
@@ -780,12 +781,12 @@ private slots:
     {
         Fixture r(Variant::RecordWindow);
         r.open();
-        QCOMPARE(r.window->Text1->toolTip(), QString());
-        QCOMPARE(r.window->Text2->toolTip(), QString());
+        QCOMPARE(r.window->startTimeField->toolTip(), QString());
+        QCOMPARE(r.window->endTimeField->toolTip(), QString());
         Fixture q(Variant::Quenlix);
         q.open();
-        QCOMPARE(q.window->Text1->toolTip(), QStringLiteral("录音起始时间"));
-        QCOMPARE(q.window->Text2->toolTip(), QStringLiteral("录音结束时间"));
+        QCOMPARE(q.window->startTimeField->toolTip(), QStringLiteral("录音起始时间"));
+        QCOMPARE(q.window->endTimeField->toolTip(), QStringLiteral("录音结束时间"));
     }
 
     void pathField_typingEnablesConfirm()
@@ -793,9 +794,9 @@ private slots:
         for (const Variant v : {Variant::RecordWindow, Variant::Quenlix}) {
             Fixture f(v);
             record &w = f.open();
-            QVERIFY(!w.Command1->isEnabled());
-            QTest::keyClicks(w.RichTextBox1, QStringLiteral("x"));
-            QVERIFY(w.Command1->isEnabled());
+            QVERIFY(!w.confirmFolderButton->isEnabled());
+            QTest::keyClicks(w.folderField, QStringLiteral("x"));
+            QVERIFY(w.confirmFolderButton->isEnabled());
         }
     }
 
@@ -815,16 +816,16 @@ private slots:
         record &w = f.open();
         const QString path = QDir::cleanPath(f.dir.filePath(folder));
         f.typePath(path);
-        QTest::mouseClick(w.Command1, Qt::LeftButton);
+        QTest::mouseClick(w.confirmFolderButton, Qt::LeftButton);
         QCOMPARE(QFileInfo(path).isDir(), created);
-        QVERIFY(!w.Command1->isEnabled());
+        QVERIFY(!w.confirmFolderButton->isEnabled());
         // path.dat holds the text either way, and the next opening shows it.
         QCOMPARE(FieldFile::load(f.pathFile), std::optional<QString>(path));
         w.close();
         f.window.reset();
         f.open();
-        QCOMPARE(f.window->RichTextBox1->text(), path);
-        QVERIFY(!f.window->Command1->isEnabled());
+        QCOMPARE(f.window->folderField->text(), path);
+        QVERIFY(!f.window->confirmFolderButton->isEnabled());
     }
 
     void open_recordWindow_readsPathDatFromStartDir()
@@ -832,8 +833,8 @@ private slots:
         Fixture f(Variant::RecordWindow);
         writePathDat(f.pathFile, QStringLiteral("path_rec_chinese.dat"));
         record &w = f.open();
-        QCOMPARE(w.RichTextBox1->text(), QStringLiteral("D:\\录音\\新闻"));
-        QVERIFY(!w.Command1->isEnabled());
+        QCOMPARE(w.folderField->text(), QStringLiteral("D:\\录音\\新闻"));
+        QVERIFY(!w.confirmFolderButton->isEnabled());
         QVERIFY(!QFileInfo::exists(QStringLiteral("D:\\录音\\新闻")));
     }
 
@@ -845,7 +846,7 @@ private slots:
         f.window->close();
         f.window.reset();
         f.open();
-        QCOMPARE(f.window->RichTextBox1->text(), QString());
+        QCOMPARE(f.window->folderField->text(), QString());
     }
 
     void quenlix_startCreatesDefaultFolderThenReadsPathDat()
@@ -858,16 +859,16 @@ private slots:
         }();
         record &w = f.open();
         QVERIFY(QFileInfo(f.newsDir).isDir());
-        QCOMPARE(w.RichTextBox1->text(), QStringLiteral("D:\\录音\\新闻"));
-        QVERIFY(!w.Command1->isEnabled());
+        QCOMPARE(w.folderField->text(), QStringLiteral("D:\\录音\\新闻"));
+        QVERIFY(!w.confirmFolderButton->isEnabled());
         // "确定" creates the folder typed but never writes path.dat.
         const QString typed = f.dir.filePath(QStringLiteral("typed"));
         f.typePath(typed);
-        QTest::mouseClick(w.Command1, Qt::LeftButton);
+        QTest::mouseClick(w.confirmFolderButton, Qt::LeftButton);
         QVERIFY(QFileInfo(typed).isDir());
-        QVERIFY(!w.Command1->isEnabled());
+        QVERIFY(!w.confirmFolderButton->isEnabled());
         f.clickProgramme(0);
-        QTest::mouseClick(w.Command2, Qt::LeftButton);
+        QTest::mouseClick(w.saveButton, Qt::LeftButton);
         w.close();
         QFile file(f.pathFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -878,10 +879,10 @@ private slots:
     {
         Fixture f(Variant::Quenlix);
         record &w = f.open();
-        QCOMPARE(w.RichTextBox1->text(), f.newsDir);
+        QCOMPARE(w.folderField->text(), f.newsDir);
         QVERIFY(QFileInfo(f.newsDir).isDir());
         f.typePath(f.dir.filePath(QStringLiteral("other")));
-        QTest::mouseClick(w.Command1, Qt::LeftButton);
+        QTest::mouseClick(w.confirmFolderButton, Qt::LeftButton);
         f.clickProgramme(0);
         QCOMPARE(w.controller().recordFileName(), f.fileFor(QStringLiteral("新闻联播"), 2).replace(
                                                       f.newsDir, f.dir.filePath(QStringLiteral("other"))));
@@ -917,7 +918,7 @@ private slots:
         f.reach(phase);
         f.recorder.take();
         w.close();
-        QVERIFY(!w.Timer1->isActive());
+        QVERIFY(!w.clockTicker->isActive());
         QCOMPARE(f.recorder.take(), commands);
         f.window.reset();
         QVERIFY(f.recorder.calls.isEmpty());
@@ -948,17 +949,17 @@ private slots:
         const auto px = [dpi](int t) { return twipsToPixels(t, dpi); };
         QCOMPARE(w.size(), QSize(px(client.width()), px(client.height())));
         QCOMPARE(w.minimumSize(), w.maximumSize());
-        QCOMPARE(w.MMControl1->geometry(),
+        QCOMPARE(w.recorderBar->geometry(),
                  QRect(px(mmControl.x()), px(mmControl.y()), px(mmControl.width()), px(mmControl.height())));
-        QCOMPARE(w.List1->geometry(), QRect(px(120), px(120), px(1215), px(960)));
-        QCOMPARE(w.Label2 != nullptr, hasPathCaption);
-        if (w.Label2)
-            QCOMPARE(w.Label2->text(), QStringLiteral("请输入新的路径"));
-        QCOMPARE(w.Label1->autoFillBackground(), clockOpaque);
+        QCOMPARE(w.programmeList->geometry(), QRect(px(120), px(120), px(1215), px(960)));
+        QCOMPARE(w.folderLabel != nullptr, hasPathCaption);
+        if (w.folderLabel)
+            QCOMPARE(w.folderLabel->text(), QStringLiteral("请输入新的路径"));
+        QCOMPARE(w.clockLabel->autoFillBackground(), clockOpaque);
         QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
-        QCOMPARE(w.Command1->text(), QStringLiteral("确定"));
-        QCOMPARE(w.Command2->text(), QStringLiteral("存储"));
-        QCOMPARE(w.Command3->text(), QStringLiteral("不存储"));
+        QCOMPARE(w.confirmFolderButton->text(), QStringLiteral("确定"));
+        QCOMPARE(w.saveButton->text(), QStringLiteral("存储"));
+        QCOMPARE(w.discardButton->text(), QStringLiteral("不存储"));
         // The operator cannot change the size.
         w.resize(w.width() + 50, w.height() + 30);
         QCOMPARE(w.size(), QSize(px(client.width()), px(client.height())));
@@ -980,7 +981,7 @@ private slots:
         QVERIFY(first);
         QVERIFY(first->isVisible());
         QVERIFY(!first->isModal());
-        first->List1->setEnabled(false); // marks this instance
+        first->programmeList->setEnabled(false); // marks this instance
         first->hide();
         QPointer<record> again = showRecorderWindow(dir.path());
         QCOMPARE(again.data(), first.data());
@@ -989,8 +990,8 @@ private slots:
         QTRY_VERIFY(first.isNull());
         QPointer<record> fresh = showRecorderWindow(dir.path());
         QVERIFY(fresh);
-        QVERIFY(fresh->List1->isEnabled());
-        QCOMPARE(fresh->MMControl1->deviceState(), MMControlBar::DeviceState::NotOpen);
+        QVERIFY(fresh->programmeList->isEnabled());
+        QCOMPARE(fresh->recorderBar->deviceState(), MMControlBar::DeviceState::NotOpen);
         fresh->close();
         QTRY_VERIFY(fresh.isNull());
     }
@@ -1069,24 +1070,24 @@ private slots:
             record &w = f.open();
             f.typePath(f.newsDir);
             f.clickProgramme(0);
-            QCOMPARE(w.MMControl1->statusText(), QString());
+            QCOMPARE(w.recorderBar->statusText(), QString());
             QSignalSpy reported(&w.controller(), &RecorderController::recorderEvent);
             for (const RecorderEvent &e : events)
                 w.controller().componentEvent(e);
-            QCOMPARE(w.MMControl1->statusText(), shown);
-            QCOMPARE(w.MMControl1->shownText(), shown.isEmpty() ? w.MMControl1->stateText() : shown);
-            QCOMPARE(w.MMControl1->statusLevel(), level);
+            QCOMPARE(w.recorderBar->statusText(), shown);
+            QCOMPARE(w.recorderBar->shownText(), shown.isEmpty() ? w.recorderBar->stateText() : shown);
+            QCOMPARE(w.recorderBar->statusLevel(), level);
             for (const QString &d : details)
-                QVERIFY2(w.MMControl1->toolTip().contains(d), qPrintable(w.MMControl1->toolTip()));
+                QVERIFY2(w.recorderBar->toolTip().contains(d), qPrintable(w.recorderBar->toolTip()));
             // Every event leaves the controller once, in order.
             QCOMPARE(reported.size(), events.size());
             for (int i = 0; i < events.size(); ++i)
                 QCOMPARE(reported.at(i).at(0).value<RecorderEvent>().kind, events.at(i).kind);
             QCOMPARE(QApplication::activeModalWidget(), nullptr);
             // Choosing a programme again starts afresh.
-            QTest::mouseClick(w.Command3, Qt::LeftButton);
+            QTest::mouseClick(w.discardButton, Qt::LeftButton);
             f.clickProgramme(1);
-            QCOMPARE(w.MMControl1->statusText(), QString());
+            QCOMPARE(w.recorderBar->statusText(), QString());
         }
     }
 
@@ -1109,14 +1110,14 @@ private slots:
         const QString name = w.controller().recordFileName();
         QVERIFY(name.startsWith(QDir::separator()));
         QCOMPARE(f.recorder.take(), armCalls(name, variant == Variant::RecordWindow));
-        QCOMPARE(w.MMControl1->statusText(), QStringLiteral("未设文件夹"));
-        QCOMPARE(w.MMControl1->statusLevel(), MMControlBar::StatusLevel::Error);
+        QCOMPARE(w.recorderBar->statusText(), QStringLiteral("未设文件夹"));
+        QCOMPARE(w.recorderBar->statusLevel(), MMControlBar::StatusLevel::Error);
         QCOMPARE(reported.size(), 2);
         QCOMPARE(reported.at(0).at(0).value<RecorderEvent>().kind, Kind::Armed);
         QCOMPARE(reported.at(1).at(0).value<RecorderEvent>().kind, Kind::NoFolder);
         // The component's own report of the root folder does not hide it.
         w.controller().componentEvent(reportOf(Kind::FolderNotWritable));
-        QCOMPARE(w.MMControl1->statusText(), QStringLiteral("未设文件夹"));
+        QCOMPARE(w.recorderBar->statusText(), QStringLiteral("未设文件夹"));
     }
 
     void texts_areShownWhole_data()
@@ -1134,22 +1135,22 @@ private slots:
         w.setFocus();
         const QStringList times {QStringLiteral("13:36:07"), QStringLiteral("00:00:00"), QStringLiteral("23:59:59"),
                                  QStringLiteral("18:48:48")};
-        for (QLineEdit *field : {w.Text1, w.Text2}) {
+        for (QLineEdit *field : {w.startTimeField, w.endTimeField}) {
             for (const QString &t : times + QStringList {QStringLiteral("未设定")})
                 QVERIFY(shownWhole(field, [field](const QString &s) { field->setText(s); }, t));
         }
         for (const QString &t : times)
-            QVERIFY(shownWhole(w.Label1, [&w](const QString &s) { w.Label1->setText(s); }, t));
-        if (w.Label2) {
-            const QString caption = w.Label2->text();
-            QVERIFY(shownWhole(w.Label2, [&w](const QString &s) { w.Label2->setText(s); }, caption));
+            QVERIFY(shownWhole(w.clockLabel, [&w](const QString &s) { w.clockLabel->setText(s); }, t));
+        if (w.folderLabel) {
+            const QString caption = w.folderLabel->text();
+            QVERIFY(shownWhole(w.folderLabel, [&w](const QString &s) { w.folderLabel->setText(s); }, caption));
         }
-        for (QPushButton *b : {w.Command1, w.Command2, w.Command3}) {
+        for (QPushButton *b : {w.confirmFolderButton, w.saveButton, w.discardButton}) {
             const QString caption = b->text();
             QVERIFY(shownWhole(b, [b](const QString &s) { b->setText(s); }, caption));
         }
         // The bar: every state and status text beside the longest time.
-        MMControlBar *bar = w.MMControl1;
+        MMControlBar *bar = w.recorderBar;
         for (const QString &t : bar->textsToFit()) {
             QVERIFY(shownWhole(bar, [bar](const QString &s) {
                 bar->setStatus(s.isEmpty() ? QStringLiteral(" ") : s, MMControlBar::StatusLevel::Error, QString());
@@ -1161,7 +1162,7 @@ private slots:
         QVERIFY(bar->rect().contains(bar->textRect()) && bar->rect().contains(bar->elapsedRect()));
         // The programme list: every name whole when scrolled to, no
         // horizontal scroll bar, no row cut at the bottom.
-        QListWidget *list = w.List1;
+        QListWidget *list = w.programmeList;
         QVERIFY(!list->horizontalScrollBar()->isVisible());
         for (int i = 0; i < list->count(); ++i) {
             list->scrollToItem(list->item(i));
@@ -1233,9 +1234,10 @@ private slots:
         logRecorderEvents(f.window->controller(), log, f.clock);
         f.window->show();
         QVERIFY(diskqueue::waitForIdle(30000));
-        QTRY_COMPARE(f.window->MMControl1->statusText(), QStringLiteral("恢复失败"));
-        QCOMPARE(f.window->MMControl1->statusLevel(), MMControlBar::StatusLevel::Error);
-        QVERIFY2(f.window->MMControl1->toolTip().contains(takeName), qPrintable(f.window->MMControl1->toolTip()));
+        QTRY_COMPARE(f.window->recorderBar->statusText(), QStringLiteral("恢复失败"));
+        QCOMPARE(f.window->recorderBar->statusLevel(), MMControlBar::StatusLevel::Error);
+        QVERIFY2(f.window->recorderBar->toolTip().contains(takeName),
+                 qPrintable(f.window->recorderBar->toolTip()));
         QCOMPARE(log.entries().size(), 1);
         QCOMPARE(log.entries().constFirst().outcome, DutyOutcome::Failed);
         QCOMPARE(log.entries().constFirst().role, QStringLiteral("录音 新闻联播"));
@@ -1248,7 +1250,7 @@ private slots:
         f.window->hide();
         f.window->show();
         QVERIFY(diskqueue::waitForIdle(30000));
-        QTRY_COMPARE(f.window->MMControl1->statusText(), QStringLiteral("已恢复录音"));
+        QTRY_COMPARE(f.window->recorderBar->statusText(), QStringLiteral("已恢复录音"));
         QCOMPARE(log.entries().size(), 2);
         QCOMPARE(log.entries().constLast().outcome, DutyOutcome::Saved);
         QVERIFY(!QFileInfo::exists(QDir(f.newsDir).filePath(takeName)));

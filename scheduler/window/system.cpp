@@ -24,6 +24,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 
 namespace corvane {
 
@@ -78,7 +79,7 @@ system::system(DutyEngine &engine, FileDialog &fileDialog, Confirmation &confirm
     , m_notice(notice)
     , m_showRecorder(std::move(showRecorder))
     , m_showAbout(std::move(showAbout))
-    , CommonDialog1(fileDialog)
+    , m_mediaPicker(fileDialog)
 {
     setWindowIcon(programIcon());
     setFont(captionFont());
@@ -86,8 +87,8 @@ system::system(DutyEngine &engine, FileDialog &fileDialog, Confirmation &confirm
     createMenu();
 
     // The window shows what the engine decides and says.
-    connect(&m_engine, &DutyEngine::clockTextChanged, Label18, &QLabel::setText);
-    connect(&m_engine.passwordCheck(), &PasswordCheck::matched, this, &system::passwordMatched);
+    connect(&m_engine, &DutyEngine::clockTextChanged, clockLabel, &QLabel::setText);
+    connect(&m_engine.passwordCheck(), &PasswordCheck::matched, this, &system::unlockManualMode);
     connect(&m_engine, &DutyEngine::editorReplaced, this, [this] {
         showTable();
         showEditorWeekday();
@@ -96,8 +97,8 @@ system::system(DutyEngine &engine, FileDialog &fileDialog, Confirmation &confirm
     connect(&m_engine, &DutyEngine::todaysTableDecided, this,
             [this] { showLiveWeekday(m_engine.liveWeekday()); });
     connect(&m_engine, &DutyEngine::dutyStatusChanged, this, &system::showDutyLine);
-    Timer2.setInterval(60'000);
-    connect(&Timer2, &QTimer::timeout, this, &system::Timer2_Timer);
+    clockSyncTimer.setInterval(60'000);
+    connect(&clockSyncTimer, &QTimer::timeout, this, &system::readClockSync);
     m_savedMessageTimer.setSingleShot(true);
     m_savedMessageTimer.setInterval(SavedMessageMs);
     connect(&m_savedMessageTimer, &QTimer::timeout, this, [this] {
@@ -105,21 +106,21 @@ system::system(DutyEngine &engine, FileDialog &fileDialog, Confirmation &confirm
         showDutyLine();
     });
 
-    Form_Load();
-    Label18->setText(m_engine.clockText());
+    showStartState();
+    clockLabel->setText(m_engine.clockText());
     showDutyLine();
 }
 
 void system::watchClockSync(const ClockSyncSource &source)
 {
     m_clockSync = &source;
-    Timer2_Timer();
-    Timer2.start();
+    readClockSync();
+    clockSyncTimer.start();
 }
 
 system::~system()
 {
-    Timer2.stop();
+    clockSyncTimer.stop();
 }
 
 QRect system::toPixels(const QRect &twips) const
@@ -138,66 +139,65 @@ void system::createControls()
     for (int k = 0; k < ScheduleTable::FieldCount; ++k) {
         auto *field = new QLineEdit(m_engine.editor().field(k), client);
         field->setObjectName(QStringLiteral("RichTextBox1_%1").arg(k));
-        field->setGeometry(toPixels(systemlayout::richTextBox1(k)));
+        field->setGeometry(toPixels(systemlayout::scheduleField(k)));
         field->setCursorPosition(0);
-        connect(field, &QLineEdit::textChanged, this, [this, k] { RichTextBox1_Change(k); });
-        RichTextBox1[static_cast<size_t>(k)] = field;
+        connect(field, &QLineEdit::textChanged, this, [this, k] { onFieldEdited(k); });
+        scheduleFields[static_cast<size_t>(k)] = field;
     }
-    m_fieldPalette = RichTextBox1[0]->palette();
+    m_fieldPalette = scheduleFields[0]->palette();
     m_unusableFieldPalette = m_fieldPalette;
     m_unusableFieldPalette.setColor(QPalette::Base, UnusableTimeBase);
 
-    ClickLabel **named[] = {&Label1,  &Label2,  &Label3,  &Label4,  &Label5,  &Label6,  &Label7,
-                            &Label8,  &Label9,  &Label10, &Label11, &Label12, &Label13, &Label14,
-                            &Label15, &Label16, &Label17, nullptr,  &Label19, &Label20, &Label21,
-                            &Label22, &Label23, &Label24, &Label25, &Label26, &Label27, &Label28};
     for (int n = 1; n <= 28; ++n) {
         if (n == 18)
             continue;
         auto *label = new ClickLabel(systemlayout::labelCaption(n), client);
         label->setObjectName(QStringLiteral("Label%1").arg(n));
         label->setGeometry(toPixels(systemlayout::label(n)));
-        connect(label, &ClickLabel::clicked, this, [this, n] { Label_Click(n); });
-        *named[n - 1] = label;
+        connect(label, &ClickLabel::clicked, this, [this, n] { onLabelClicked(n); });
+        if (n < 18)
+            manualPlayLabels[static_cast<size_t>(n - 1)] = label;
+        else
+            filePickerLabels[static_cast<size_t>(n - 19)] = label;
         m_labels[static_cast<size_t>(n)] = label;
     }
 
-    Label18 = new QLabel(client);
-    Label18->setObjectName(QStringLiteral("Label18"));
-    Label18->setFont(clockFont());
-    Label18->setAlignment(Qt::AlignCenter);
-    Label18->setAutoFillBackground(false);
-    Label18->setGeometry(toPixels(systemlayout::label(18)));
-    m_labels[18] = Label18;
+    clockLabel = new QLabel(client);
+    clockLabel->setObjectName(QStringLiteral("Label18"));
+    clockLabel->setFont(clockFont());
+    clockLabel->setAlignment(Qt::AlignCenter);
+    clockLabel->setAutoFillBackground(false);
+    clockLabel->setGeometry(toPixels(systemlayout::label(18)));
+    m_labels[18] = clockLabel;
 
-    Label31 = new ClickLabel(client);
-    Label31->setObjectName(QStringLiteral("Label31"));
-    Label31->setGeometry(toPixels(systemlayout::label(31)));
-    Label31->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Label31->setTextFormat(Qt::PlainText);
-    connect(Label31, &ClickLabel::clicked, this, &system::Label31_Click);
+    dutyLineLabel = new ClickLabel(client);
+    dutyLineLabel->setObjectName(QStringLiteral("Label31"));
+    dutyLineLabel->setGeometry(toPixels(systemlayout::label(31)));
+    dutyLineLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    dutyLineLabel->setTextFormat(Qt::PlainText);
+    connect(dutyLineLabel, &ClickLabel::clicked, this, &system::onDutyLineClicked);
 
-    Label32 = new QLabel(client);
-    Label32->setObjectName(QStringLiteral("Label32"));
-    Label32->setGeometry(toPixels(systemlayout::label(32)));
-    Label32->setAlignment(Qt::AlignCenter);
-    Label32->setTextFormat(Qt::PlainText);
-    Label32->setFont(fittedToHeight(Label32->font(), Label32->height()));
-    QPalette warning = Label32->palette();
+    clockSyncLabel = new QLabel(client);
+    clockSyncLabel->setObjectName(QStringLiteral("Label32"));
+    clockSyncLabel->setGeometry(toPixels(systemlayout::label(32)));
+    clockSyncLabel->setAlignment(Qt::AlignCenter);
+    clockSyncLabel->setTextFormat(Qt::PlainText);
+    clockSyncLabel->setFont(fittedToHeight(clockSyncLabel->font(), clockSyncLabel->height()));
+    QPalette warning = clockSyncLabel->palette();
     warning.setColor(QPalette::WindowText, WarningText);
-    Label32->setPalette(warning);
-    Label32->hide();
+    clockSyncLabel->setPalette(warning);
+    clockSyncLabel->hide();
 
-    Text1 = new QLineEdit(client);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setEchoMode(QLineEdit::Password);
+    passwordField = new QLineEdit(client);
+    passwordField->setObjectName(QStringLiteral("Text1"));
+    passwordField->setEchoMode(QLineEdit::Password);
     // Every typed character shows as "*", whatever the style's own mask.
-    Text1->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    Text1->setGeometry(toPixels(systemlayout::text1()));
-    Text1->hide();
-    connect(Text1, &QLineEdit::textChanged, this, &system::Text1_Change);
+    passwordField->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    passwordField->setGeometry(toPixels(systemlayout::passwordField()));
+    passwordField->hide();
+    connect(passwordField, &QLineEdit::textChanged, this, &system::onPasswordEdited);
 
-    QPushButton **buttons[] = {&Command1, &Command2, &Command3, &Command4};
+    QPushButton **buttons[] = {&emergencyButton, &cancelEditButton, &saveTimesButton, &saveMusicButton};
     for (int n = 1; n <= 4; ++n) {
         auto *button = new QPushButton(systemlayout::commandCaption(n), client);
         button->setObjectName(QStringLiteral("Command%1").arg(n));
@@ -205,22 +205,22 @@ void system::createControls()
         button->setAutoDefault(false);
         *buttons[n - 1] = button;
     }
-    connect(Command1, &QPushButton::clicked, this, &system::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &system::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &system::Command3_Click);
-    connect(Command4, &QPushButton::clicked, this, &system::Command4_Click);
-    Command3->setEnabled(false);
-    Command4->setEnabled(false);
+    connect(emergencyButton, &QPushButton::clicked, this, &system::onEmergencyClicked);
+    connect(cancelEditButton, &QPushButton::clicked, this, &system::onCancelEditClicked);
+    connect(saveTimesButton, &QPushButton::clicked, this, &system::onSaveTimesClicked);
+    connect(saveMusicButton, &QPushButton::clicked, this, &system::onSaveMusicClicked);
+    saveTimesButton->setEnabled(false);
+    saveMusicButton->setEnabled(false);
 
-    List1 = new WeekdayList(client);
-    List1->setObjectName(QStringLiteral("List1"));
-    List1->addItems(systemlayout::weekdayEntries());
-    List1->setGeometry(toPixels(systemlayout::list1()));
+    weekdayList = new WeekdayList(client);
+    weekdayList->setObjectName(QStringLiteral("List1"));
+    weekdayList->addItems(systemlayout::weekdayEntries());
+    weekdayList->setGeometry(toPixels(systemlayout::weekdayList()));
     // Only the operator's choice loads a weekday (a click on an entry, also
     // the one already selected, or the keys on the list), never focus
     // arriving at the list: the save buttons pass focus on to it as they
     // disable themselves.
-    connect(List1, &WeekdayList::chosen, this, &system::List1_Click);
+    connect(weekdayList, &WeekdayList::chosen, this, &system::onWeekdayChosen);
 }
 
 namespace {
@@ -254,14 +254,14 @@ void system::createMenu()
         action->setObjectName(QString::fromLatin1(name));
         connect(action, &QAction::triggered, this, handler);
     };
-    add(setupfhtime, "setupfhtime", QStringLiteral("放号时间"), &system::setupfhtime_Click);
-    add(setupmuiscpath, "setupmuiscpath", QStringLiteral("音乐位置"), &system::setupmuiscpath_Click);
-    add(rwav, "rwav", QStringLiteral("录音"), &system::rwav_Click);
-    add(stoph, "stoph", QStringLiteral("停号"), &system::stoph_Click);
-    add(hachk, "hachk", QStringLiteral("手动"), &system::hachk_Click);
-    add(holidays, "holidays", QStringLiteral("节假日"), &system::holidays_Click);
-    add(about, "about", QStringLiteral("关于"), &system::about_Click);
-    add(quit, "quit", QStringLiteral("退出"), &system::quit_Click);
+    add(editTimesAction, "setupfhtime", QStringLiteral("放号时间"), &system::onEditTimesTriggered);
+    add(editMusicAction, "setupmuiscpath", QStringLiteral("音乐位置"), &system::onEditMusicTriggered);
+    add(recorderAction, "rwav", QStringLiteral("录音"), &system::onRecorderTriggered);
+    add(stopAction, "stoph", QStringLiteral("停号"), &system::onStopTriggered);
+    add(manualModeAction, "hachk", QStringLiteral("手动"), &system::onManualModeTriggered);
+    add(dateExceptionsAction, "holidays", QStringLiteral("节假日"), &system::onDateExceptionsTriggered);
+    add(aboutAction, "about", QStringLiteral("关于"), &system::onAboutTriggered);
+    add(quitAction, "quit", QStringLiteral("退出"), &system::onQuitTriggered);
 }
 
 QLabel *system::label(int number) const
@@ -278,19 +278,19 @@ ScheduleFiles system::files() const
 
 // The start-up sequence. Every step ignores its own failure. The engine has
 // loaded today's table and the password from the data folder already.
-void system::Form_Load()
+void system::showStartState()
 {
     setOuterHeight(systemlayout::CollapsedHeight);
     for (int k = 0; k < ScheduleTable::TimeFieldCount; ++k)
-        RichTextBox1[static_cast<size_t>(k)]->setToolTip(systemlayout::timeFieldToolTip());
+        scheduleFields[static_cast<size_t>(k)]->setToolTip(systemlayout::timeFieldToolTip());
     setTimesEditable(false);
-    Form_Resize();
+    keepSizeAndCentre();
     showTable(); // today's table, its entry selected
     showEditorWeekday();
     showLiveWeekday(m_engine.liveWeekday());
-    for (int n = 1; n <= 17; ++n)
-        label(n)->setEnabled(false);
-    Command1->setEnabled(false);
+    for (ClickLabel *label : manualPlayLabels)
+        label->setEnabled(false);
+    emergencyButton->setEnabled(false);
 }
 
 // Brings every field on screen in line with the table after the table was
@@ -304,7 +304,7 @@ void system::showTable()
 // The weekday selector shows the editor's weekday selected.
 void system::showEditorWeekday()
 {
-    List1->showRow(systemlayout::entryForWeekday(schedule().editorWeekday()));
+    weekdayList->showRow(systemlayout::entryForWeekday(schedule().editorWeekday()));
 }
 
 // The title names the weekday whose table plays, and a date exception
@@ -329,7 +329,7 @@ void system::showLiveWeekday(int weekday)
 void system::setFieldText(int index, const QString &text)
 {
     m_engine.editor().setField(index, text);
-    QLineEdit *field = RichTextBox1[static_cast<size_t>(index)];
+    QLineEdit *field = scheduleFields[static_cast<size_t>(index)];
     if (field->text() != text) {
         field->setText(text);
         field->setCursorPosition(0);
@@ -337,9 +337,9 @@ void system::setFieldText(int index, const QString &text)
     markTimeField(index);
 }
 
-void system::RichTextBox1_Change(int index)
+void system::onFieldEdited(int index)
 {
-    m_engine.editor().setField(index, RichTextBox1[static_cast<size_t>(index)]->text());
+    m_engine.editor().setField(index, scheduleFields[static_cast<size_t>(index)]->text());
     markTimeField(index);
     showDutyLine();
 }
@@ -348,7 +348,7 @@ void system::markTimeField(int index)
 {
     if (!ScheduleTable::isTimeField(index))
         return;
-    QLineEdit *field = RichTextBox1[static_cast<size_t>(index)];
+    QLineEdit *field = scheduleFields[static_cast<size_t>(index)];
     const bool usable = systemlayout::isUsableTimeText(field->text());
     field->setPalette(usable ? m_fieldPalette : m_unusableFieldPalette);
     field->setToolTip(usable ? systemlayout::timeFieldToolTip() : systemlayout::unusableTimeToolTip());
@@ -358,7 +358,7 @@ void system::setTimesEditable(bool editable)
 {
     m_engine.editor().setTimesEditable(editable);
     for (int k = 0; k < ScheduleTable::TimeFieldCount; ++k)
-        RichTextBox1[static_cast<size_t>(k)]->setReadOnly(!editable);
+        scheduleFields[static_cast<size_t>(k)]->setReadOnly(!editable);
 }
 
 // --- Duty line and clock sync ----------------------------------------------
@@ -399,21 +399,21 @@ void system::showDutyLine()
 {
     const DutyLine line = dutyLine();
     const QColor colour = line.red ? WarningText : palette().color(QPalette::WindowText);
-    if (Label31->palette().color(QPalette::WindowText) != colour) {
-        QPalette palette = Label31->palette();
+    if (dutyLineLabel->palette().color(QPalette::WindowText) != colour) {
+        QPalette palette = dutyLineLabel->palette();
         palette.setColor(QPalette::WindowText, colour);
-        Label31->setPalette(palette);
+        dutyLineLabel->setPalette(palette);
     }
     // Shown whole where it fits, else cut with an ellipsis; the tooltip
     // always holds every state's text.
-    Label31->setToolTip(line.toolTip);
+    dutyLineLabel->setToolTip(line.toolTip);
     const QString shown =
-        Label31->fontMetrics().elidedText(line.text, Qt::ElideRight, Label31->contentsRect().width());
-    if (Label31->text() != shown)
-        Label31->setText(shown);
+        dutyLineLabel->fontMetrics().elidedText(line.text, Qt::ElideRight, dutyLineLabel->contentsRect().width());
+    if (dutyLineLabel->text() != shown)
+        dutyLineLabel->setText(shown);
 }
 
-void system::Label31_Click()
+void system::onDutyLineClicked()
 {
     m_engine.acknowledgeAlerts();
 }
@@ -425,38 +425,38 @@ void system::showSaved(SavedTable table, int weekday)
     showDutyLine();
 }
 
-void system::Timer2_Timer()
+void system::readClockSync()
 {
     if (!m_clockSync)
         return;
     const ClockSyncState state = m_clockSync->read();
     const QString text = clockSyncText(state);
-    Label32->setText(text);
-    Label32->setToolTip(clockSyncToolTip(state));
-    Label32->setVisible(!text.isEmpty());
+    clockSyncLabel->setText(text);
+    clockSyncLabel->setToolTip(clockSyncToolTip(state));
+    clockSyncLabel->setVisible(!text.isEmpty());
 }
 
 // --- Table editing -------------------------------------------------------
 
-void system::setupfhtime_Click()
+void system::onEditTimesTriggered()
 {
     setTimesEditable(true);
     setOuterHeight(systemlayout::ExpandedHeight);
-    Command4->setEnabled(false);
-    Command3->setEnabled(true);
+    saveMusicButton->setEnabled(false);
+    saveTimesButton->setEnabled(true);
 }
 
-void system::setupmuiscpath_Click()
+void system::onEditMusicTriggered()
 {
     setOuterHeight(systemlayout::ExpandedHeight);
-    Command3->setEnabled(false);
-    Command4->setEnabled(true);
+    saveTimesButton->setEnabled(false);
+    saveMusicButton->setEnabled(true);
 }
 
-void system::Command2_Click()
+void system::onCancelEditClicked()
 {
-    Command3->setEnabled(false);
-    Command4->setEnabled(false);
+    saveTimesButton->setEnabled(false);
+    saveMusicButton->setEnabled(false);
     setOuterHeight(systemlayout::CollapsedHeight);
 }
 
@@ -464,42 +464,42 @@ void system::Command2_Click()
 // fails the operator is told which file and why, and the panel stays as it
 // was, open with the table as typed and the button enabled, so the save
 // can be pressed again once the cause is gone (or the panel cancelled).
-void system::Command3_Click()
+void system::onSaveTimesClicked()
 {
     m_engine.editor().fillEmptyFields();
     showTable();
     const WriteResult saved = files().saveFields(m_engine.editor(), 0, ScheduleTable::TimeFieldCount - 1,
                                                  schedule().editorWeekday());
     if (!saved) {
-        m_notice.tell(saveFailedMessage(Command3->text(), saved));
+        m_notice.tell(saveFailedMessage(saveTimesButton->text(), saved));
         return;
     }
     setOuterHeight(systemlayout::CollapsedHeight);
     setTimesEditable(false);
-    Command3->setEnabled(false);
+    saveTimesButton->setEnabled(false);
     m_engine.schedule().timesSaved();
     showSaved(SavedTable::Times, schedule().editorWeekday());
 }
 
-void system::Command4_Click()
+void system::onSaveMusicClicked()
 {
     m_engine.editor().fillEmptyFields();
     showTable();
     const WriteResult saved = files().saveFields(m_engine.editor(), ScheduleTable::FirstMusicPath,
                                                  ScheduleTable::FieldCount - 1, schedule().editorWeekday());
     if (!saved) {
-        m_notice.tell(saveFailedMessage(Command4->text(), saved));
+        m_notice.tell(saveFailedMessage(saveMusicButton->text(), saved));
         return;
     }
-    Command4->setEnabled(false);
+    saveMusicButton->setEnabled(false);
     setOuterHeight(systemlayout::CollapsedHeight);
     m_engine.schedule().pathsSaved();
     showSaved(SavedTable::Music, schedule().editorWeekday());
 }
 
-void system::List1_Click()
+void system::onWeekdayChosen()
 {
-    const QListWidgetItem *item = List1->currentItem();
+    const QListWidgetItem *item = weekdayList->currentItem();
     if (!item)
         return;
     const int weekday = systemlayout::weekdayForEntry(item->text());
@@ -513,28 +513,41 @@ void system::List1_Click()
 
 // --- Manual mode ---------------------------------------------------------
 
-void system::hachk_Click()
+// The password box holds what the operator types and nothing else keeps
+// it: each change hands the box's text to the engine's check, and the box
+// is emptied once it unlocks.
+void system::onManualModeTriggered()
 {
-    Text1->show();
-    Text1->setFocus();
-    m_engine.passwordCheck().check(Text1->text());
+    // Manual mode stays unlocked until the program ends; the box is not
+    // needed again.
+    if (m_unlocked)
+        return;
+    passwordField->show();
+    passwordField->setFocus();
+    m_engine.passwordCheck().check(passwordField->text());
 }
 
-void system::Text1_Change()
+void system::onPasswordEdited()
 {
-    m_engine.passwordCheck().check(Text1->text());
+    m_engine.passwordCheck().check(passwordField->text());
 }
 
-void system::passwordMatched()
+void system::unlockManualMode()
 {
-    for (int n = 1; n <= 17; ++n)
-        label(n)->setEnabled(true);
-    Command1->setEnabled(true);
-    Text1->hide();
+    for (ClickLabel *label : manualPlayLabels)
+        label->setEnabled(true);
+    emergencyButton->setEnabled(true);
+    {
+        // setText, unlike clear(), also drops the box's undo history; the
+        // empty text is no new entry to check.
+        const QSignalBlocker quiet(passwordField);
+        passwordField->setText(QString());
+    }
+    passwordField->hide();
     m_unlocked = true;
 }
 
-void system::Label_Click(int number)
+void system::onLabelClicked(int number)
 {
     QLabel *clicked = label(number);
     if (!clicked || !clicked->isEnabled())
@@ -547,30 +560,30 @@ void system::Label_Click(int number)
     const int field = MediaPicker::fieldForLabel(number);
     if (field < 0)
         return;
-    setFieldText(field, CommonDialog1.pick());
+    setFieldText(field, m_mediaPicker.pick());
 }
 
-void system::Command1_Click()
+void system::onEmergencyClicked()
 {
-    if (!Command1->isEnabled())
+    if (!emergencyButton->isEnabled())
         return;
     m_engine.playByHand(dutyrole::emergency(), ScheduleTable::emergencyFile());
 }
 
-void system::stoph_Click()
+void system::onStopTriggered()
 {
     m_engine.stopByHand();
 }
 
 // --- Other windows and the end ------------------------------------------
 
-void system::rwav_Click()
+void system::onRecorderTriggered()
 {
     if (m_showRecorder)
         m_showRecorder();
 }
 
-void system::about_Click()
+void system::onAboutTriggered()
 {
     if (m_showAbout)
         m_showAbout();
@@ -578,13 +591,13 @@ void system::about_Click()
 
 // The dates that play another weekday's table or none; the schedule
 // follows a change within a second or two.
-void system::holidays_Click()
+void system::onDateExceptionsTriggered()
 {
     DatesDialog dialog(m_engine.dataFolder(), m_engine.schedule().date(), m_notice, this);
     dialog.exec();
 }
 
-void system::quit_Click()
+void system::onQuitTriggered()
 {
     // 退出 ends the day's calls for good: the log says so.
     m_engine.quitByOperator();
@@ -626,12 +639,12 @@ void system::applyOuterSize()
     // then offers neither maximising nor a border to drag.
     setFixedSize(width, height);
     // A resize to the size the window already has sends no event.
-    Form_Resize();
+    keepSizeAndCentre();
 }
 
 // The resize rule: the size is held and the window is centred on its
 // screen after every change of size.
-void system::Form_Resize()
+void system::keepSizeAndCentre()
 {
     if (m_inResizeRule)
         return;
@@ -658,7 +671,7 @@ void system::Form_Resize()
 void system::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    Form_Resize();
+    keepSizeAndCentre();
 }
 
 void system::moveEvent(QMoveEvent *event)

@@ -30,13 +30,15 @@ class WeekdayList;
 // the clock, manual play, the editing panel and the menu. It owns the
 // program's lifetime: closing it ends the program with every other window.
 //
-// Controls and handlers carry the names operators and maintainers know from
-// the window's layout (Label18 is the clock, Command3 saves the time table),
-// so each control is easy to find. The window is a view and editor of the
-// duty engine (DutyEngine), which runs the schedule: every field edit writes
-// straight into the engine's editor table, and counts from the next second
-// on; the clock label, the title, the weekday list and the duty line show
-// what the engine publishes.
+// Members and handlers say what each control is (clockLabel,
+// onSaveTimesClicked); each control's objectName is the name operators and
+// maintainers know from the window's layout (Label18 is the clock, Command3
+// saves the time table), so the README's map still finds it.
+//
+// The window is a view and editor of the duty engine (DutyEngine), which
+// runs the schedule: every field edit writes straight into the engine's
+// editor table, and counts from the next second on; the clock label, the
+// title, the weekday list and the duty line show what the engine publishes.
 //
 // Below the bugle calls the duty line (Label31) says one thing at a time,
 // the first that applies: which weekday a save just wrote (for a few
@@ -51,7 +53,7 @@ class system : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Runs the start-up sequence ("load") over `engine`, which was started
+    // Runs the start-up sequence (showStartState) over `engine`, which was started
     // and must outlive the window. `notice` tells the operator when a save
     // failed.
     system(DutyEngine &engine, FileDialog &fileDialog, Confirmation &confirmation, Notice &notice,
@@ -59,7 +61,7 @@ public:
            QWidget *parent = nullptr);
     ~system() override;
     // The clock's sync state is read from `source` now and once a minute
-    // (Timer2); Label32 warns while it is unsynchronised. `source` must
+    // (clockSyncTimer); Label32 warns while it is unsynchronised. `source` must
     // outlive the window.
     void watchClockSync(const ClockSyncSource &source);
 
@@ -75,48 +77,57 @@ public:
     int outerHeightTwips() const { return m_outerHeightTwips; }
     bool manualUnlocked() const { return m_unlocked; }
 
-    // Controls.
-    std::array<QLineEdit *, ScheduleTable::FieldCount> RichTextBox1{};
-    ClickLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr,
-               *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr,
-               *Label9 = nullptr, *Label10 = nullptr, *Label11 = nullptr, *Label12 = nullptr,
-               *Label13 = nullptr, *Label14 = nullptr, *Label15 = nullptr, *Label16 = nullptr,
-               *Label17 = nullptr, *Label19 = nullptr, *Label20 = nullptr, *Label21 = nullptr,
-               *Label22 = nullptr, *Label23 = nullptr, *Label24 = nullptr, *Label25 = nullptr,
-               *Label26 = nullptr, *Label27 = nullptr, *Label28 = nullptr;
-    QLabel *Label18 = nullptr; // the clock
-    ClickLabel *Label31 = nullptr; // the duty line; a click acknowledges its alerts
-    QLabel *Label32 = nullptr; // "时钟未同步" while the clock is not synchronised
-    QLineEdit *Text1 = nullptr; // the password box
-    QPushButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr, *Command4 = nullptr;
-    WeekdayList *List1 = nullptr;
-    QAction *setupfhtime = nullptr, *setupmuiscpath = nullptr, *rwav = nullptr, *stoph = nullptr,
-            *hachk = nullptr, *about = nullptr, *quit = nullptr;
-    QAction *holidays = nullptr; // 节假日: the date exceptions
-    QTimer Timer2; // reads the clock's sync state once a minute
+    // Controls; each one's objectName is the name the README's map and the
+    // screenshots use for it (given after each).
+    std::array<QLineEdit *, ScheduleTable::FieldCount> scheduleFields{}; // RichTextBox1_0..54
+    // Label1..Label17: the seven bugle calls, music one to five and news one
+    // to five, each played by hand in manual mode.
+    std::array<ClickLabel *, 17> manualPlayLabels{};
+    // Label19..Label28: each opens the file picker for a music or news file.
+    std::array<ClickLabel *, 10> filePickerLabels{};
+    QLabel *clockLabel = nullptr;        // Label18
+    ClickLabel *dutyLineLabel = nullptr; // Label31; a click acknowledges its alerts
+    QLabel *clockSyncLabel = nullptr;    // Label32: "时钟未同步" while the clock is not synchronised
+    QLineEdit *passwordField = nullptr;  // Text1
+    QPushButton *emergencyButton = nullptr;  // Command1: 紧急集合号
+    QPushButton *cancelEditButton = nullptr; // Command2: 取消
+    QPushButton *saveTimesButton = nullptr;  // Command3: 存储时间表
+    QPushButton *saveMusicButton = nullptr;  // Command4: 存储音乐表
+    WeekdayList *weekdayList = nullptr;      // List1
+    // The menu.
+    QAction *editTimesAction = nullptr;      // setupfhtime: 放号时间
+    QAction *editMusicAction = nullptr;      // setupmuiscpath: 音乐位置
+    QAction *recorderAction = nullptr;       // rwav: 录音
+    QAction *stopAction = nullptr;           // stoph: 停号
+    QAction *manualModeAction = nullptr;     // hachk: 手动
+    QAction *dateExceptionsAction = nullptr; // holidays: 节假日, the date exceptions
+    QAction *aboutAction = nullptr;          // about: 关于
+    QAction *quitAction = nullptr;           // quit: 退出
+    QTimer clockSyncTimer; // reads the clock's sync state once a minute
 
     // The label with that number (1..28); Label18 is the clock.
     QLabel *label(int number) const;
 
     // Handlers.
-    void Timer2_Timer();
-    void Label_Click(int number); // Label1..Label17 manual play, Label19..Label28 pickers
-    void RichTextBox1_Change(int index);
-    void Text1_Change();
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
-    void Command4_Click();
-    void List1_Click();
-    void setupfhtime_Click();
-    void setupmuiscpath_Click();
-    void rwav_Click();
-    void stoph_Click();
-    void hachk_Click();
-    void about_Click();
-    void holidays_Click();
-    void quit_Click();
-    void Form_Resize();
+    void readClockSync();
+    void onLabelClicked(int number); // Label1..Label17 manual play, Label19..Label28 pickers
+    void onFieldEdited(int index);
+    void onPasswordEdited();
+    void onEmergencyClicked();
+    void onCancelEditClicked();
+    void onSaveTimesClicked();
+    void onSaveMusicClicked();
+    void onWeekdayChosen();
+    void onEditTimesTriggered();
+    void onEditMusicTriggered();
+    void onRecorderTriggered();
+    void onStopTriggered();
+    void onManualModeTriggered();
+    void onAboutTriggered();
+    void onDateExceptionsTriggered();
+    void onQuitTriggered();
+    // The resize rule: the size is held and the window centred on its screen.
+    void keepSizeAndCentre();
 
     // How long the duty line says which weekday a save wrote; tests may
     // shorten it.
@@ -128,7 +139,7 @@ public:
     QString dutyLineText() const;
     DutyLine dutyLine() const;
     // A click on the duty line: the operator has seen its alerts.
-    void Label31_Click();
+    void onDutyLineClicked();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -139,8 +150,8 @@ protected:
 private:
     void createControls();
     void createMenu();
-    void Form_Load();
-    void passwordMatched();
+    void showStartState();
+    void unlockManualMode();
     void showDutyLine();
     void showSaved(SavedTable table, int weekday);
 
@@ -163,7 +174,7 @@ private:
     std::function<void()> m_showRecorder;
     std::function<void()> m_showAbout;
 
-    MediaPicker CommonDialog1;
+    MediaPicker m_mediaPicker;
 
     std::array<QLabel *, 29> m_labels{};
     QPalette m_fieldPalette;

@@ -24,7 +24,7 @@ constexpr std::array<int, 5> NewsPickerTops = {5895, 5655, 5415, 5160, 4920};
 const char16_t *const ItemCaptions[5] = {u"一", u"二", u"三", u"四", u"五"};
 } // namespace
 
-QRect richTextBox1(int index)
+QRect scheduleField(int index)
 {
     if (index < 35)
         return {840 + 840 * (index % 5), 120 + RowPitch * (index / 5), FieldWidth, FieldHeight};
@@ -58,7 +58,7 @@ QRect label(int number)
     return {};
 }
 
-QRect text1()
+QRect passwordField()
 {
     return {3480, 2745, 1575, 270};
 }
@@ -78,7 +78,7 @@ QRect command(int number)
     return {};
 }
 
-QRect list1()
+QRect weekdayList()
 {
     return {120, 6360, 1455, 390};
 }

@@ -13,11 +13,11 @@ constexpr int CollapsedHeight = 4155;
 constexpr int ExpandedHeight = 7545;
 
 // Control rectangles in twips, relative to the client area below the menu.
-QRect richTextBox1(int index);    // the 55 schedule fields
-QRect label(int number);          // Label1..Label28 (Label18 is the clock), Label31, Label32
-QRect text1();                    // the password box
-QRect command(int number);        // Command1..Command4
-QRect list1();                    // the weekday selector
+QRect scheduleField(int index); // RichTextBox1_0..54, the 55 schedule fields
+QRect label(int number);        // Label1..Label28 (Label18 is the clock), Label31, Label32
+QRect passwordField();          // Text1, the password box
+QRect command(int number);      // Command1..Command4
+QRect weekdayList();            // List1, the weekday selector
 
 // Label31, the duty line (the next call and the last outcome), lies in the
 // empty band between the last bugle-call row and the music rows; Label32,

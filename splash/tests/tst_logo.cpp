@@ -75,9 +75,9 @@ void tst_Logo::load_borderlessBannerBeyondRightEdgeCentred()
     QCOMPARE(splash.size(), QSize(641, 191));
     // left = screen width; top = (11520 - 2865) / 2 = 4327.5 twips.
     QCOMPARE(splash.pos(), QPoint(1024, 289));
-    QVERIFY(splash.Timer1->isActive());
-    QCOMPARE(splash.Timer1->interval(), 5);
-    QCOMPARE(splash.Timer1->timerType(), Qt::PreciseTimer);
+    QVERIFY(splash.slideTimer->isActive());
+    QCOMPARE(splash.slideTimer->interval(), 5);
+    QCOMPARE(splash.slideTimer->timerType(), Qt::PreciseTimer);
 }
 
 void tst_Logo::paint_drawsBannerUnscaledFromTopLeft()
@@ -85,7 +85,7 @@ void tst_Logo::paint_drawsBannerUnscaledFromTopLeft()
     VirtualClock clock;
     FixedScreen screen(QRect(0, 0, 1024, 768), 96);
     logo splash(clock, screen, {});
-    splash.Timer1->stop();
+    splash.slideTimer->stop();
 
     const QImage banner = bannerImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(banner.size(), QSize(640, 192));
@@ -123,15 +123,15 @@ void tst_Logo::slide_arrivesCentredAndHandsOverInThatTick()
     const logo *self = nullptr;
     logo splash(clock, screen, probe.callback(&self));
     self = &splash;
-    splash.Timer1->stop();
+    splash.slideTimer->stop();
     splash.show();
 
     for (int i = 1; i < expectedSteps; ++i) {
-        splash.Timer1_Timer();
+        splash.slideStep();
         QCOMPARE(probe.calls, 0);
         QCOMPARE(splash.x(), screenRect.x() + qRound((screen.widthTwips() - 150 * i) / 15.0));
     }
-    splash.Timer1_Timer();
+    splash.slideStep();
     QCOMPARE(probe.calls, 1);
     QCOMPARE(probe.stepsAtCall, expectedSteps);
     QVERIFY(probe.splashVisible); // the main window is shown before the splash closes
@@ -141,7 +141,7 @@ void tst_Logo::slide_arrivesCentredAndHandsOverInThatTick()
 
     // Ticks that might still be queued change nothing.
     for (int i = 0; i < 50; ++i)
-        splash.Timer1_Timer();
+        splash.slideStep();
     QCOMPARE(probe.calls, 1);
     QCOMPARE(splash.pos(), arrivalPos);
 }
@@ -172,20 +172,20 @@ void tst_Logo::handOver_titleNamesTodaysWeekday()
     const logo *self = nullptr;
     logo splash(clock, screen, probe.callback(&self));
     self = &splash;
-    splash.Timer1->stop();
+    splash.slideTimer->stop();
     splash.show();
 
     for (int i = 0; i < 72; ++i)
-        splash.Timer1_Timer();
+        splash.slideStep();
     // Midnight passes during the slide: the day of the arrival counts.
     clock.setNow(today);
-    splash.Timer1_Timer();
+    splash.slideStep();
     QCOMPARE(probe.calls, 1);
     QCOMPARE(probe.caption, caption);
 
     // Later date changes do not reach a title that was given once.
     clock.advance(24 * 3600 * 1000);
-    splash.Timer1_Timer();
+    splash.slideStep();
     QCOMPARE(probe.calls, 1);
 }
 
@@ -205,7 +205,7 @@ void tst_Logo::realTimer_slidesInAndHandsOverExactlyOnce()
     QVERIFY(probe.splashVisible);
     QCOMPARE(splash.pos(), QPoint(184, 289));
     QVERIFY(!splash.isVisible());
-    QVERIFY(!splash.Timer1->isActive());
+    QVERIFY(!splash.slideTimer->isActive());
     // Let whatever the event loop still holds run; nothing hands over again.
     QCoreApplication::processEvents();
     QCOMPARE(probe.calls, 1);
@@ -227,7 +227,7 @@ void tst_Logo::doubleClick_endsProgramBeforeHandOver()
     // Double click the banner on the tenth tick, while the program's event
     // loop runs; QCoreApplication::exit must end that loop.
     int stepsAtClick = -1;
-    connect(splash.Timer1, &QTimer::timeout, this, [&] {
+    connect(splash.slideTimer, &QTimer::timeout, this, [&] {
         if (stepsAtClick < 0 && splash.motion().steps() == 10) {
             stepsAtClick = splash.motion().steps();
             QTest::mouseDClick(&splash, Qt::LeftButton, {}, QPoint(320, 96));
@@ -245,11 +245,11 @@ void tst_Logo::doubleClick_endsProgramBeforeHandOver()
     QCOMPARE(stepsAtClick, 10);
     QCOMPARE(probe.calls, 0);
     QVERIFY(!QFileInfo::exists(probe.setupDir));
-    QVERIFY(!splash.Timer1->isActive());
+    QVERIFY(!splash.slideTimer->isActive());
     QVERIFY(splash.motion().stopped());
     // Even ticks that were already due cannot start the main window now.
     for (int i = 0; i < 200; ++i)
-        splash.Timer1_Timer();
+        splash.slideStep();
     QCOMPARE(probe.calls, 0);
     QCOMPARE(splash.motion().steps(), 10);
     QVERIFY(!QFileInfo::exists(probe.setupDir));

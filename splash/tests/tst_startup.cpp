@@ -143,10 +143,10 @@ void tst_Startup::aboutMenu_opensAboutDialogModally()
         auto *dialog = qobject_cast<frmAbout *>(QApplication::activeModalWidget());
         seen = dialog->windowTitle();
         QVERIFY(dialog->parentWidget() == program.window.get());
-        dialog->cmdOK->click();
+        dialog->okButton->click();
     });
-    QVERIFY(program.window->about);
-    program.window->about->trigger(); // returns once the dialog is closed
+    QVERIFY(program.window->aboutAction);
+    program.window->aboutAction->trigger(); // returns once the dialog is closed
     QCOMPARE(seen, QStringLiteral("关于 Corvane"));
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(program.window->findChildren<frmAbout *>().isEmpty());
@@ -155,7 +155,7 @@ void tst_Startup::aboutMenu_opensAboutDialogModally()
 void tst_Startup::doubleClick_endsProgramBeforeMainWindowLoads()
 {
     Program program;
-    connect(program.splash->Timer1, &QTimer::timeout, this, [&] {
+    connect(program.splash->slideTimer, &QTimer::timeout, this, [&] {
         if (program.splash->motion().steps() == 20)
             QTest::mouseDClick(program.splash.get(), Qt::LeftButton, {}, QPoint(100, 50));
     });
@@ -214,7 +214,7 @@ void tst_Startup::notARegularFile_startUpCompletes()
     QVERIFY(program.window->isVisible());
     for (int k = 0; k < ScheduleTable::FieldCount; ++k)
         QCOMPARE(program.window->table().field(k), ScheduleTable::placeholder());
-    program.window->hachk->trigger();
+    program.window->manualModeAction->trigger();
     QCoreApplication::processEvents();
     QCOMPARE(program.window->manualUnlocked(), !locked);
     // The start-up left what it found alone.

@@ -195,9 +195,10 @@ void tst_FullDisk::writer_diskFull_saysSoAndChangesNothing()
     std::unique_ptr<Window> window;
     if (writer == Writer::WindowSave) {
         window = std::make_unique<Window>(dir);
-        window->window->setupfhtime->trigger();
+        window->window->editTimesAction->trigger();
         for (int k : {0, 20, 44})
-            window->window->RichTextBox1[size_t(k)]->setText(QStringLiteral("06:%1:00").arg(k, 2, 10, QLatin1Char('0')));
+            window->window->scheduleFields[size_t(k)]->setText(
+                QStringLiteral("06:%1:00").arg(k, 2, 10, QLatin1Char('0')));
     }
     QString tsv;
     for (int day = 1; day <= 7; ++day) {
@@ -236,7 +237,7 @@ void tst_FullDisk::writer_diskFull_saysSoAndChangesNothing()
         break;
     }
     case Writer::WindowSave:
-        QTest::mouseClick(window->window->Command3, Qt::LeftButton);
+        QTest::mouseClick(window->window->saveTimesButton, Qt::LeftButton);
         failed = window->notice.messages.size() == 1;
         said = window->notice.messages.join(u'|');
         QVERIFY2(said.contains(QStringLiteral("磁盘已满")), qPrintable(said));
@@ -289,23 +290,23 @@ void tst_FullDisk::windowSave_diskFull_staysOpen_savesOnceThereIsRoom()
     QVERIFY(files.saveField(ScheduleTable(), 45, 2));
     const QMap<QString, QByteArray> before = snapshot(fs.dir());
     Window w(fs.dir());
-    w.window->setupmuiscpath->trigger();
-    w.window->RichTextBox1[47]->setText(QStringLiteral("D:\\音乐\\进行曲.mp3"));
+    w.window->editMusicAction->trigger();
+    w.window->scheduleFields[47]->setText(QStringLiteral("D:\\音乐\\进行曲.mp3"));
 
     QVERIFY(fs.fill(LeftWhileWriting));
-    QTest::mouseClick(w.window->Command4, Qt::LeftButton);
+    QTest::mouseClick(w.window->saveMusicButton, Qt::LeftButton);
     QCOMPARE(w.notice.messages.size(), 1);
     QVERIFY2(w.notice.messages.constFirst().contains(QStringLiteral("腾出磁盘空间后，再按一次“存储音乐表”。")),
              qPrintable(w.notice.messages.constFirst()));
     QCOMPARE(snapshot(fs.dir()), before);
-    QVERIFY(w.window->Command4->isEnabled());
+    QVERIFY(w.window->saveMusicButton->isEnabled());
     QCOMPARE(w.window->outerHeightTwips(), 7545);
 
     // The operator makes room and presses the button again.
     fs.unfill();
-    QTest::mouseClick(w.window->Command4, Qt::LeftButton);
+    QTest::mouseClick(w.window->saveMusicButton, Qt::LeftButton);
     QCOMPARE(w.notice.messages.size(), 1);
-    QVERIFY(!w.window->Command4->isEnabled());
+    QVERIFY(!w.window->saveMusicButton->isEnabled());
     QCOMPARE(w.window->outerHeightTwips(), 4155);
     for (int i = 45; i <= 54; ++i)
         QVERIFY(QFileInfo::exists(files.fieldPath(i, 2)));

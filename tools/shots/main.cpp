@@ -71,10 +71,10 @@ bool shootSplash(const QString &outDir)
     SystemClock clock;
     PrimaryScreen screen;
     logo splash(clock, screen, [](const QString &) {});
-    splash.Timer1->stop();
+    splash.slideTimer->stop();
     const int half = SlideMotion::stepsToArrival(screen.widthTwips(), screen.toTwips(splash.width())) / 2;
     for (int i = 0; i < half; ++i)
-        splash.Timer1_Timer();
+        splash.slideStep();
     splash.show();
     settle();
     QScreen *qscreen = QGuiApplication::primaryScreen();
@@ -109,7 +109,7 @@ bool shootAbout(const QString &outDir)
             && ok;
         box->button(QMessageBox::Ok)->click();
     });
-    dialog.cmdSysInfo->click();
+    dialog.sysInfoButton->click();
     return ok;
 }
 
@@ -174,7 +174,7 @@ bool shootDutyLine(const QString &outDir)
     auto shoot = [&](const QString &state) {
         for (const bool expanded : {false, true}) {
             if (expanded)
-                window.setupmuiscpath->trigger();
+                window.editMusicAction->trigger();
             settle(800);
             const QRect frame = window.frameGeometry();
             ok = save(qscreen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()),
@@ -182,7 +182,7 @@ bool shootDutyLine(const QString &outDir)
                           .arg(outDir, state, expanded ? QStringLiteral("expanded") : QStringLiteral("collapsed")))
                  && ok;
             if (expanded)
-                window.Command2->click();
+                window.cancelEditButton->click();
         }
     };
 
@@ -206,16 +206,16 @@ bool shootDutyLine(const QString &outDir)
     shoot(QStringLiteral("not-todays-table"));
     engine.schedule().choose(Wednesday);
 
-    window.setupfhtime->trigger();
-    window.RichTextBox1[static_cast<size_t>(ScheduleTable::bugleTimeIndex(2, 0))]->setText(
+    window.editTimesAction->trigger();
+    window.scheduleFields[static_cast<size_t>(ScheduleTable::bugleTimeIndex(2, 0))]->setText(
         QStringLiteral("11:45:00"));
-    window.Command2->click();
+    window.cancelEditButton->click();
     clock.setNow(QDateTime(wednesday, QTime(8, 0, 2))); // the time typed counts from the next second
     engine.tickNow();
     shoot(QStringLiteral("unsaved-edits"));
 
-    window.setupfhtime->trigger();
-    window.Command3->click();
+    window.editTimesAction->trigger();
+    window.saveTimesButton->click();
     shoot(QStringLiteral("saved"));
 
     settle(corvane::system::SavedMessageMs); // the save's message goes

@@ -67,7 +67,7 @@ struct Fixture
         clock.setNow(QDateTime(clock.now().date(), time));
         engine.tickNow();
     }
-    QLineEdit *field(int k) const { return window->RichTextBox1[static_cast<size_t>(k)]; }
+    QLineEdit *field(int k) const { return window->scheduleFields[static_cast<size_t>(k)]; }
     void typeInto(int k, const QString &text)
     {
         field(k)->selectAll();
@@ -96,10 +96,10 @@ void writeField(const QString &startDir, int index, int weekday, const QString &
 // The operator's choice of an entry: scrolled into view and clicked.
 void chooseEntry(corvane::system &window, int row)
 {
-    QListWidgetItem *item = window.List1->item(row);
-    window.List1->scrollToItem(item);
-    QTest::mouseClick(window.List1->viewport(), Qt::LeftButton, {},
-                      window.List1->visualItemRect(item).center());
+    QListWidgetItem *item = window.weekdayList->item(row);
+    window.weekdayList->scrollToItem(item);
+    QTest::mouseClick(window.weekdayList->viewport(), Qt::LeftButton, {},
+                      window.weekdayList->visualItemRect(item).center());
 }
 
 QStringList fieldFileNames(int first, int last, int weekday)
@@ -144,6 +144,7 @@ private slots:
     void clockChange_matchesOncePerSecond();
     void password_typedCharacterByCharacter();
     void password_afterWrongEntry_wholeTextCounts();
+    void password_menuAfterUnlock_hidesAtOnce_data();
     void password_menuAfterUnlock_hidesAtOnce();
     void password_hashed_unlocksForTheLatestText();
     void manualPlay_confirmation_data();
@@ -173,17 +174,17 @@ void tst_System::firstStart_inEmptyFolder()
     }
     for (int n = 1; n <= 17; ++n)
         QVERIFY2(!f.window->label(n)->isEnabled(), qPrintable(QString::number(n)));
-    QVERIFY(!f.window->Command1->isEnabled());
-    QVERIFY(f.window->Text1->isHidden());
+    QVERIFY(!f.window->emergencyButton->isEnabled());
+    QVERIFY(f.window->passwordField->isHidden());
     QCOMPARE(f.window->outerHeightTwips(), systemlayout::CollapsedHeight);
 
     // No password file: the empty box already equals the empty password.
-    f.window->hachk->trigger();
+    f.window->manualModeAction->trigger();
     QVERIFY(f.window->manualUnlocked());
-    QVERIFY(f.window->Text1->isHidden());
+    QVERIFY(f.window->passwordField->isHidden());
     for (int n = 1; n <= 17; ++n)
         QVERIFY(f.window->label(n)->isEnabled());
-    QVERIFY(f.window->Command1->isEnabled());
+    QVERIFY(f.window->emergencyButton->isEnabled());
     QVERIFY(f.player.commands.isEmpty());
 }
 
@@ -206,7 +207,7 @@ void tst_System::tableWeekday_isTodaysNumber()
     f.tickAt(QTime(23, 59, 59));
     f.clock.advance(2000);
     f.engine.tickNow();
-    QCOMPARE(f.window->Label18->text(), QStringLiteral("00:00:01"));
+    QCOMPARE(f.window->clockLabel->text(), QStringLiteral("00:00:01"));
     QCOMPARE(f.window->tableWeekday(), QString::number(weekday.toInt() % 7 + 1));
 }
 
@@ -235,14 +236,14 @@ void tst_System::menu_itemsInOrder()
         QVERIFY2(!action->menu(), "a menu item has a submenu");
     }
     QCOMPARE(captions, (QStringList{"放号时间", "音乐位置", "录音", "停号", "手动", "节假日", "关于", "退出"}));
-    QCOMPARE(actions.at(0), f.window->setupfhtime);
-    QCOMPARE(actions.at(1), f.window->setupmuiscpath);
-    QCOMPARE(actions.at(2), f.window->rwav);
-    QCOMPARE(actions.at(3), f.window->stoph);
-    QCOMPARE(actions.at(4), f.window->hachk);
-    QCOMPARE(actions.at(5), f.window->holidays);
-    QCOMPARE(actions.at(6), f.window->about);
-    QCOMPARE(actions.at(7), f.window->quit);
+    QCOMPARE(actions.at(0), f.window->editTimesAction);
+    QCOMPARE(actions.at(1), f.window->editMusicAction);
+    QCOMPARE(actions.at(2), f.window->recorderAction);
+    QCOMPARE(actions.at(3), f.window->stopAction);
+    QCOMPARE(actions.at(4), f.window->manualModeAction);
+    QCOMPARE(actions.at(5), f.window->dateExceptionsAction);
+    QCOMPARE(actions.at(6), f.window->aboutAction);
+    QCOMPARE(actions.at(7), f.window->quitAction);
     // All of them on the window's one line of menu: none hidden behind an
     // extension button, the bar no taller than one row.
     f.window->show();
@@ -278,38 +279,38 @@ void tst_System::layout_at96Dpi()
     QCOMPARE(f.field(34)->geometry(), QRect(280, 104, 57, 18));
     QCOMPARE(f.field(44)->geometry(), QRect(168, 208, 57, 18));
     QCOMPARE(f.field(54)->geometry(), QRect(56, 392, 281, 18));
-    QCOMPARE(f.window->Label1->geometry(), QRect(8, 9, 49, 17));
-    QCOMPARE(f.window->Label24->geometry(), QRect(8, 393, 49, 17));
-    QCOMPARE(f.window->Label18->geometry(), QRect(240, 144, 97, 25));
-    QCOMPARE(f.window->Text1->geometry(), QRect(232, 183, 105, 18));
-    QCOMPARE(f.window->Command1->geometry(), QRect(232, 200, 105, 25));
-    QCOMPARE(f.window->List1->geometry(), QRect(8, 424, 97, 26));
-    QCOMPARE(f.window->Command4->geometry(), QRect(112, 424, 73, 25));
-    QCOMPARE(f.window->Command3->geometry(), QRect(188, 424, 73, 25));
-    QCOMPARE(f.window->Command2->geometry(), QRect(264, 424, 73, 25));
-    QCOMPARE(f.window->Command1->text(), QStringLiteral("紧急集合号"));
-    QCOMPARE(f.window->Label23->text(), QStringLiteral("音乐一"));
-    QCOMPARE(f.window->Label28->text(), QStringLiteral("新闻一"));
-    QCOMPARE(f.window->List1->count(), 7);
-    QCOMPARE(f.window->List1->item(6)->text(), QStringLiteral("星期日"));
+    QCOMPARE(f.window->label(1)->geometry(), QRect(8, 9, 49, 17));
+    QCOMPARE(f.window->label(24)->geometry(), QRect(8, 393, 49, 17));
+    QCOMPARE(f.window->clockLabel->geometry(), QRect(240, 144, 97, 25));
+    QCOMPARE(f.window->passwordField->geometry(), QRect(232, 183, 105, 18));
+    QCOMPARE(f.window->emergencyButton->geometry(), QRect(232, 200, 105, 25));
+    QCOMPARE(f.window->weekdayList->geometry(), QRect(8, 424, 97, 26));
+    QCOMPARE(f.window->saveMusicButton->geometry(), QRect(112, 424, 73, 25));
+    QCOMPARE(f.window->saveTimesButton->geometry(), QRect(188, 424, 73, 25));
+    QCOMPARE(f.window->cancelEditButton->geometry(), QRect(264, 424, 73, 25));
+    QCOMPARE(f.window->emergencyButton->text(), QStringLiteral("紧急集合号"));
+    QCOMPARE(f.window->label(23)->text(), QStringLiteral("音乐一"));
+    QCOMPARE(f.window->label(28)->text(), QStringLiteral("新闻一"));
+    QCOMPARE(f.window->weekdayList->count(), 7);
+    QCOMPARE(f.window->weekdayList->item(6)->text(), QStringLiteral("星期日"));
 
-    f.window->setupfhtime->trigger();
+    f.window->editTimesAction->trigger();
     QCOMPARE(f.window->frameGeometry().size(), QSize(348, 503));
     // Everything of the expanded window lies inside its client area.
-    QVERIFY(f.window->centralWidget()->rect().contains(f.window->Command2->geometry()));
+    QVERIFY(f.window->centralWidget()->rect().contains(f.window->cancelEditButton->geometry()));
     QVERIFY(f.window->centralWidget()->rect().contains(f.field(54)->geometry()));
 }
 
 void tst_System::clockLabel_fontAndText()
 {
     Fixture f;
-    const QFontInfo info(f.window->Label18->font());
+    const QFontInfo info(f.window->clockLabel->font());
     QVERIFY2(info.family() == QStringLiteral("SimHei") || info.family() == QStringLiteral("WenQuanYi Micro Hei"),
              qPrintable(info.family()));
-    QCOMPARE(f.window->Label18->font().pointSize(), 15);
-    QVERIFY(f.window->Label18->font().bold());
-    QCOMPARE(f.window->Label18->alignment(), Qt::AlignCenter);
-    QCOMPARE(f.window->Label18->text(), QStringLiteral("08:00:00"));
+    QCOMPARE(f.window->clockLabel->font().pointSize(), 15);
+    QVERIFY(f.window->clockLabel->font().bold());
+    QCOMPARE(f.window->clockLabel->alignment(), Qt::AlignCenter);
+    QCOMPARE(f.window->clockLabel->text(), QStringLiteral("08:00:00"));
     QVERIFY(f.engine.isRunning());
 }
 
@@ -337,10 +338,10 @@ void tst_System::resize_holdsWidthAndCentres()
     // A window moved by hand is centred again at its next change of size.
     f.window->move(3, 5);
 
-    f.window->setupmuiscpath->trigger();
+    f.window->editMusicAction->trigger();
     checkCentred(503);
     QCOMPARE(f.window->minimumSize(), f.window->maximumSize());
-    f.window->Command2->click();
+    f.window->cancelEditButton->click();
     checkCentred(277);
 }
 
@@ -377,15 +378,15 @@ void tst_System::panelStates()
     f.window->show();
     for (const QString &step : steps) {
         if (step == "time")
-            f.window->setupfhtime->trigger();
+            f.window->editTimesAction->trigger();
         else if (step == "music")
-            f.window->setupmuiscpath->trigger();
+            f.window->editMusicAction->trigger();
         else if (step == "saveTimes")
-            QTest::mouseClick(f.window->Command3, Qt::LeftButton);
+            QTest::mouseClick(f.window->saveTimesButton, Qt::LeftButton);
         else if (step == "saveMusic")
-            QTest::mouseClick(f.window->Command4, Qt::LeftButton);
+            QTest::mouseClick(f.window->saveMusicButton, Qt::LeftButton);
         else if (step == "cancel")
-            QTest::mouseClick(f.window->Command2, Qt::LeftButton);
+            QTest::mouseClick(f.window->cancelEditButton, Qt::LeftButton);
     }
     QCOMPARE(f.window->outerHeightTwips(), height);
     QCOMPARE(f.window->frameGeometry().height(), height / 15);
@@ -394,8 +395,8 @@ void tst_System::panelStates()
         QCOMPARE(f.field(k)->isReadOnly(), !timesEditable);
     for (int k = 45; k < 55; ++k)
         QVERIFY(!f.field(k)->isReadOnly());
-    QCOMPARE(f.window->Command3->isEnabled(), saveTimes);
-    QCOMPARE(f.window->Command4->isEnabled(), saveMusic);
+    QCOMPARE(f.window->saveTimesButton->isEnabled(), saveTimes);
+    QCOMPARE(f.window->saveMusicButton->isEnabled(), saveMusic);
 }
 
 void tst_System::saveTimeTable_ofAnotherWeekday_writesItsTimeFieldsOnly()
@@ -404,13 +405,13 @@ void tst_System::saveTimeTable_ofAnotherWeekday_writesItsTimeFieldsOnly()
     f.window->show();
     chooseEntry(*f.window, 2); // 星期三
     QCOMPARE(f.window->tableWeekday(), QStringLiteral("4"));
-    f.window->setupfhtime->trigger();
+    f.window->editTimesAction->trigger();
     f.typeInto(0, QStringLiteral("06:30:00"));
     f.typeInto(35, QStringLiteral("12:00:00"));
     f.typeInto(45, QStringLiteral("/music/a.mp3"));
     f.typeInto(7, QString()); // emptied: saved as the placeholder
     f.field(7)->clear();
-    QTest::mouseClick(f.window->Command3, Qt::LeftButton);
+    QTest::mouseClick(f.window->saveTimesButton, Qt::LeftButton);
 
     QCOMPARE(f.setupFiles(), fieldFileNames(0, 44, 4));
     QCOMPARE(FieldFile::load(f.setupPath("timer0_4.time")), std::optional<QString>("06:30:00"));
@@ -424,13 +425,13 @@ void tst_System::saveMusicTable_fillsEmptyTimesInMemoryOnly()
 {
     Fixture f;
     f.window->show();
-    f.window->setupfhtime->trigger();
+    f.window->editTimesAction->trigger();
     f.field(37)->clear();
     f.field(44)->setText(QStringLiteral(" "));
-    f.window->setupmuiscpath->trigger();
+    f.window->editMusicAction->trigger();
     f.field(46)->clear();
     f.typeInto(50, QStringLiteral("/news/n.mp3"));
-    QTest::mouseClick(f.window->Command4, Qt::LeftButton);
+    QTest::mouseClick(f.window->saveMusicButton, Qt::LeftButton);
 
     QCOMPARE(f.window->table().field(37), ScheduleTable::placeholder());
     QCOMPARE(f.field(37)->text(), ScheduleTable::placeholder());
@@ -460,11 +461,11 @@ void tst_System::saveFailure_toldOnce_panelStaysOpen_retrySaves()
     // so none of the others may be either.
     const QString blocked = f.setupPath(QStringLiteral("timer%1_2.time").arg(blockedField));
     QVERIFY(QDir().mkdir(blocked));
-    QPushButton *save = timeTable ? f.window->Command3 : f.window->Command4;
+    QPushButton *save = timeTable ? f.window->saveTimesButton : f.window->saveMusicButton;
     if (timeTable)
-        f.window->setupfhtime->trigger();
+        f.window->editTimesAction->trigger();
     else
-        f.window->setupmuiscpath->trigger();
+        f.window->editMusicAction->trigger();
     f.typeInto(typedField, QStringLiteral("06:45:00"));
 
     QTest::mouseClick(save, Qt::LeftButton);
@@ -508,7 +509,7 @@ void tst_System::saveFailure_realMessageBox_titledAndWarning()
     corvane::system window(engine, fileDialog, confirmation, notice);
     window.show();
     QVERIFY(QDir().mkdir(dir.path() + QStringLiteral("/setup/timer50_2.time")));
-    window.setupmuiscpath->trigger();
+    window.editMusicAction->trigger();
 
     int boxes = 0;
     QString title;
@@ -527,14 +528,14 @@ void tst_System::saveFailure_realMessageBox_titledAndWarning()
         box->button(QMessageBox::Ok)->click();
     };
     QTimer::singleShot(0, this, answer);
-    QTest::mouseClick(window.Command4, Qt::LeftButton); // returns once the box is closed
+    QTest::mouseClick(window.saveMusicButton, Qt::LeftButton); // returns once the box is closed
     QCOMPARE(boxes, 1);
     QCOMPARE(title, QStringLiteral("Corvane"));
     QCOMPARE(icon, QMessageBox::Warning);
     QVERIFY2(text.startsWith(QStringLiteral("“存储音乐表”没有成功。")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("timer50_2.time")), qPrintable(text));
     QVERIFY(!QApplication::activeModalWidget());
-    QVERIFY(window.Command4->isEnabled());
+    QVERIFY(window.saveMusicButton->isEnabled());
 }
 
 void tst_System::weekdaySelector_loadsTheDaysOwnTableAndSwitchesLiveTable()
@@ -564,14 +565,14 @@ void tst_System::weekdaySelector_loadsTheDaysOwnTableAndSwitchesLiveTable()
     // nor Monday's music at 08:00:20.
     QCOMPARE(f.player.commands, (QStringList{"stop", "open 起床号.mp3"}));
 
-    f.window->List1->setFocus();
-    QTest::keyClick(f.window->List1, Qt::Key_Up); // 星期一 again, by the keys
+    f.window->weekdayList->setFocus();
+    QTest::keyClick(f.window->weekdayList, Qt::Key_Up); // 星期一 again, by the keys
     QCOMPARE(f.window->tableWeekday(), QStringLiteral("2"));
     QCOMPARE(f.field(0)->text(), QStringLiteral("08:00:05"));
 
     // Clicking the entry already selected reloads it: typed changes give way
     // to the files again.
-    f.window->setupfhtime->trigger();
+    f.window->editTimesAction->trigger();
     f.typeInto(0, QStringLiteral("09:09:09"));
     chooseEntry(*f.window, 0);
     QCOMPARE(f.window->tableWeekday(), QStringLiteral("2"));
@@ -579,8 +580,8 @@ void tst_System::weekdaySelector_loadsTheDaysOwnTableAndSwitchesLiveTable()
 
     // And so does Enter on it.
     f.typeInto(0, QStringLiteral("09:09:09"));
-    f.window->List1->setFocus();
-    QTest::keyClick(f.window->List1, Qt::Key_Return);
+    f.window->weekdayList->setFocus();
+    QTest::keyClick(f.window->weekdayList, Qt::Key_Return);
     QCOMPARE(f.window->table().field(0), QStringLiteral("08:00:05"));
 }
 
@@ -592,25 +593,25 @@ void tst_System::weekdaySelector_showsTodaySelected_loadsOnlyOnAChoice()
     f.start();
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-    QCOMPARE(f.window->List1->currentRow(), 2);
-    QVERIFY(f.window->List1->item(2)->isSelected());
-    QCOMPARE(f.window->List1->selectedItems().size(), 1);
+    QCOMPARE(f.window->weekdayList->currentRow(), 2);
+    QVERIFY(f.window->weekdayList->item(2)->isSelected());
+    QCOMPARE(f.window->weekdayList->selectedItems().size(), 1);
 
     // Nothing but a choice reads the files again: focus arriving, the
     // current entry set from outside.
     writeField(f.dir.path(), 0, 4, QStringLiteral("06:30:00"));
-    f.window->setupmuiscpath->trigger();
-    f.window->List1->setFocus();
-    f.window->List1->setCurrentRow(3);
+    f.window->editMusicAction->trigger();
+    f.window->weekdayList->setFocus();
+    f.window->weekdayList->setCurrentRow(3);
     QCOMPARE(f.field(0)->text(), QStringLiteral("06:00:00"));
     QCOMPARE(f.window->tableWeekday(), QStringLiteral("4"));
 
     // A key on the list is a choice: the next entry, Thursday.
-    f.window->List1->setCurrentRow(2);
-    QTest::keyClick(f.window->List1, Qt::Key_Down);
+    f.window->weekdayList->setCurrentRow(2);
+    QTest::keyClick(f.window->weekdayList, Qt::Key_Down);
     QCOMPARE(f.window->tableWeekday(), QStringLiteral("5"));
     QCOMPARE(f.field(0)->text(), QStringLiteral("07:00:00"));
-    QCOMPARE(f.window->List1->selectedItems(), QList<QListWidgetItem *>{f.window->List1->item(3)});
+    QCOMPARE(f.window->weekdayList->selectedItems(), QList<QListWidgetItem *>{f.window->weekdayList->item(3)});
 }
 
 // The list's height is fixed by the layout: it shows exactly one entry,
@@ -619,9 +620,9 @@ void tst_System::weekdaySelector_showsOneWholeEntry()
 {
     Fixture f;
     f.window->show();
-    f.window->setupfhtime->trigger();
+    f.window->editTimesAction->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-    WeekdayList *list = f.window->List1;
+    WeekdayList *list = f.window->weekdayList;
     QCOMPARE(list->geometry().size(), QSize(97, 26));
     const QRect inside = list->viewport()->rect();
     QVERIFY(inside.height() >= QFontMetrics(list->font()).height());
@@ -659,7 +660,7 @@ void tst_System::midnight_windowShowsTheNewDay()
     writeField(f.dir.path(), 0, 2, QStringLiteral("00:00:00"));
     f.start();
     f.window->show();
-    QCOMPARE(f.window->List1->currentRow(), 6);
+    QCOMPARE(f.window->weekdayList->currentRow(), 6);
     f.tickAt(QTime(23, 59, 59));
     f.clock.setNow(QDateTime(QDate(2026, 12, 14), QTime(0, 0, 0)));
     f.engine.tickNow();
@@ -667,8 +668,8 @@ void tst_System::midnight_windowShowsTheNewDay()
     QCOMPARE(f.window->tableWeekday(), QStringLiteral("2"));
     QCOMPARE(f.field(0)->text(), QStringLiteral("00:00:00"));
     QCOMPARE(f.field(1)->text(), ScheduleTable::placeholder());
-    QCOMPARE(f.window->List1->currentRow(), 0);
-    QVERIFY(f.window->List1->item(0)->isSelected());
+    QCOMPARE(f.window->weekdayList->currentRow(), 0);
+    QVERIFY(f.window->weekdayList->item(0)->isSelected());
     QCOMPARE(f.player.commands, (QStringList{"stop", "open 起床号.mp3"}));
 }
 
@@ -681,7 +682,7 @@ void tst_System::midnight_unsavedEditsStayForTheirDay()
     writeField(f.dir.path(), 1, 2, QStringLiteral("00:00:02"));
     f.start();
     f.window->show();
-    f.window->setupfhtime->trigger();
+    f.window->editTimesAction->trigger();
     f.typeInto(0, QStringLiteral("06:30:00"));
     f.tickAt(QTime(23, 59, 59));
     f.clock.setNow(QDateTime(QDate(2026, 12, 14), QTime(0, 0, 2)));
@@ -691,15 +692,15 @@ void tst_System::midnight_unsavedEditsStayForTheirDay()
     QCOMPARE(f.player.commands, (QStringList{"stop", "open 起床号.mp3"})); // Monday's
     QCOMPARE(f.window->tableWeekday(), QStringLiteral("1"));
     QCOMPARE(f.field(0)->text(), QStringLiteral("06:30:00"));
-    QCOMPARE(f.window->List1->currentRow(), 6);
+    QCOMPARE(f.window->weekdayList->currentRow(), 6);
 
-    QTest::mouseClick(f.window->Command3, Qt::LeftButton);
+    QTest::mouseClick(f.window->saveTimesButton, Qt::LeftButton);
     QCOMPARE(FieldFile::load(f.setupPath("timer0_1.time")), std::optional<QString>("06:30:00"));
     QVERIFY(!QFileInfo::exists(f.setupPath("timer0_2.time")));
     // Saved: the window shows what plays again.
     QCOMPARE(f.window->tableWeekday(), QStringLiteral("2"));
     QCOMPARE(f.field(1)->text(), QStringLiteral("00:00:02"));
-    QCOMPARE(f.window->List1->currentRow(), 0);
+    QCOMPARE(f.window->weekdayList->currentRow(), 0);
 }
 
 // A word processor ends a typed time with a paragraph: it sounds, looks
@@ -720,8 +721,8 @@ void tst_System::timeWithLineBreak_soundsAndIsSavedAsRead()
     QCOMPARE(f.field(0)->palette().color(QPalette::Base), normal);
     f.tickAt(QTime(8, 0, 2));
     QCOMPARE(f.player.commands, (QStringList{"stop", "open 起床号.mp3"}));
-    f.window->setupfhtime->trigger();
-    QTest::mouseClick(f.window->Command3, Qt::LeftButton);
+    f.window->editTimesAction->trigger();
+    QTest::mouseClick(f.window->saveTimesButton, Qt::LeftButton);
     QCOMPARE(FieldFile::load(f.setupPath("timer0_2.time")), std::optional<QString>("08:00:02\r\n"));
 }
 
@@ -738,14 +739,14 @@ void tst_System::edits_inForceForMatcher()
     QFETCH(QString, after);
     Fixture f;
     f.window->show();
-    f.window->setupfhtime->trigger();
+    f.window->editTimesAction->trigger();
     f.typeInto(10, QStringLiteral("08:00:01"));
     f.typeInto(36, QStringLiteral("08:00:02"));
     f.typeInto(46, QStringLiteral("/m/two.mp3"));
     if (after == "cancel")
-        QTest::mouseClick(f.window->Command2, Qt::LeftButton);
+        QTest::mouseClick(f.window->cancelEditButton, Qt::LeftButton);
     else if (after == "save")
-        QTest::mouseClick(f.window->Command3, Qt::LeftButton);
+        QTest::mouseClick(f.window->saveTimesButton, Qt::LeftButton);
     QCOMPARE(f.window->table().field(10), QStringLiteral("08:00:01"));
 
     f.tickAt(QTime(8, 0, 1));
@@ -757,12 +758,12 @@ void tst_System::edits_inForceForMatcher()
 void tst_System::clockChange_matchesOncePerSecond()
 {
     Fixture f;
-    f.window->setupfhtime->trigger();
+    f.window->editTimesAction->trigger();
     f.field(0)->setText(QStringLiteral("08:00:03"));
     f.tickAt(QTime(8, 0, 3));
     f.clock.advance(500);
     f.engine.tickNow(); // same second again: nothing runs
-    QCOMPARE(f.window->Label18->text(), QStringLiteral("08:00:03"));
+    QCOMPARE(f.window->clockLabel->text(), QStringLiteral("08:00:03"));
     QCOMPARE(f.player.commands, (QStringList{"stop", "open 起床号.mp3"}));
 }
 
@@ -773,22 +774,24 @@ void tst_System::password_typedCharacterByCharacter()
     QVERIFY(FieldFile::save(f.files().passwordPath(), QStringLiteral("a1B~")));
     f.start();
     f.window->show();
-    f.window->hachk->trigger();
-    QVERIFY(f.window->Text1->isVisible());
+    f.window->manualModeAction->trigger();
+    QVERIFY(f.window->passwordField->isVisible());
     QVERIFY(!f.window->manualUnlocked());
 
-    QTest::keyClicks(f.window->Text1, QStringLiteral("a1B"));
-    QCOMPARE(f.window->Text1->displayText(), QStringLiteral("***"));
-    QVERIFY(f.window->Text1->isVisible());
-    QVERIFY(!f.window->Label1->isEnabled());
-    QVERIFY(!f.window->Command1->isEnabled());
+    QTest::keyClicks(f.window->passwordField, QStringLiteral("a1B"));
+    QCOMPARE(f.window->passwordField->displayText(), QStringLiteral("***"));
+    QVERIFY(f.window->passwordField->isVisible());
+    QVERIFY(!f.window->label(1)->isEnabled());
+    QVERIFY(!f.window->emergencyButton->isEnabled());
 
-    QTest::keyClicks(f.window->Text1, QStringLiteral("~"));
+    QTest::keyClicks(f.window->passwordField, QStringLiteral("~"));
     QTRY_VERIFY(f.window->manualUnlocked());
-    QVERIFY(f.window->Text1->isHidden());
+    QVERIFY(f.window->passwordField->isHidden());
+    // The window keeps no copy of the password: the box is emptied.
+    QCOMPARE(f.window->passwordField->text(), QString());
     for (int n = 1; n <= 17; ++n)
         QVERIFY(f.window->label(n)->isEnabled());
-    QVERIFY(f.window->Command1->isEnabled());
+    QVERIFY(f.window->emergencyButton->isEnabled());
 }
 
 void tst_System::password_afterWrongEntry_wholeTextCounts()
@@ -798,25 +801,44 @@ void tst_System::password_afterWrongEntry_wholeTextCounts()
     QVERIFY(FieldFile::save(f.files().passwordPath(), QStringLiteral("1234")));
     f.start();
     f.window->show();
-    f.window->hachk->trigger();
-    QTest::keyClicks(f.window->Text1, QStringLiteral("1294"));
-    QTest::keyClick(f.window->Text1, Qt::Key_End);
-    QTest::keyClick(f.window->Text1, Qt::Key_Backspace);
-    QTest::keyClick(f.window->Text1, Qt::Key_Backspace);
-    QTest::keyClicks(f.window->Text1, QStringLiteral("3"));
+    f.window->manualModeAction->trigger();
+    QTest::keyClicks(f.window->passwordField, QStringLiteral("1294"));
+    QTest::keyClick(f.window->passwordField, Qt::Key_End);
+    QTest::keyClick(f.window->passwordField, Qt::Key_Backspace);
+    QTest::keyClick(f.window->passwordField, Qt::Key_Backspace);
+    QTest::keyClicks(f.window->passwordField, QStringLiteral("3"));
     QVERIFY(!f.window->manualUnlocked()); // "123" is not the password
-    QTest::keyClicks(f.window->Text1, QStringLiteral("45"));
+    QTest::keyClicks(f.window->passwordField, QStringLiteral("45"));
     QTRY_VERIFY(f.window->manualUnlocked()); // unlocked at "1234", before the 5
+}
+
+void tst_System::password_menuAfterUnlock_hidesAtOnce_data()
+{
+    QTest::addColumn<QString>("password"); // empty: no password file
+    QTest::newRow("no password file") << QString();
+    QTest::newRow("plain password") << QStringLiteral("1234");
 }
 
 void tst_System::password_menuAfterUnlock_hidesAtOnce()
 {
-    Fixture f;
+    QFETCH(QString, password);
+    Fixture f(Monday8, false);
+    if (!password.isEmpty()) {
+        QVERIFY(QDir(f.dir.path()).mkpath("setup"));
+        QVERIFY(FieldFile::save(f.files().passwordPath(), password));
+    }
+    f.start();
     f.window->show();
-    f.window->hachk->trigger();
+    f.window->manualModeAction->trigger();
+    QTest::keyClicks(f.window->passwordField, password);
+    QTRY_VERIFY(f.window->manualUnlocked());
+    QVERIFY(f.window->passwordField->isHidden());
+
+    // Manual mode stays unlocked; the emptied box is not asked for again.
+    f.window->manualModeAction->trigger();
+    QVERIFY(f.window->passwordField->isHidden());
     QVERIFY(f.window->manualUnlocked());
-    f.window->hachk->trigger();
-    QTRY_VERIFY(f.window->Text1->isHidden());
+    QVERIFY(f.window->emergencyButton->isEnabled());
 }
 
 void tst_System::password_hashed_unlocksForTheLatestText()
@@ -828,16 +850,17 @@ void tst_System::password_hashed_unlocksForTheLatestText()
     QVERIFY(FieldFile::save(f.files().passwordPath(), hash));
     f.start();
     f.window->show();
-    f.window->hachk->trigger();
+    f.window->manualModeAction->trigger();
     // "k9" passes on the way to "k9x", but only the latest text counts.
-    QTest::keyClicks(f.window->Text1, QStringLiteral("k9x"));
+    QTest::keyClicks(f.window->passwordField, QStringLiteral("k9x"));
     QTRY_VERIFY_WITH_TIMEOUT(!f.engine.passwordCheck().isBusy(), 20000);
     QVERIFY(!f.window->manualUnlocked());
-    QVERIFY(f.window->Text1->isVisible());
-    QTest::keyClick(f.window->Text1, Qt::Key_Backspace);
+    QVERIFY(f.window->passwordField->isVisible());
+    QTest::keyClick(f.window->passwordField, Qt::Key_Backspace);
     QTRY_VERIFY_WITH_TIMEOUT(f.window->manualUnlocked(), 20000);
-    QVERIFY(f.window->Text1->isHidden());
-    QVERIFY(f.window->Command1->isEnabled());
+    QVERIFY(f.window->passwordField->isHidden());
+    QVERIFY(f.window->emergencyButton->isEnabled());
+    QCOMPARE(f.window->passwordField->text(), QString());
 }
 
 void tst_System::manualPlay_confirmation_data()
@@ -861,7 +884,7 @@ void tst_System::manualPlay_confirmation()
     Fixture f;
     f.window->show();
     f.field(46)->setText(QStringLiteral("/m/two.mp3"));
-    f.window->hachk->trigger();
+    f.window->manualModeAction->trigger();
     QVERIFY(f.window->manualUnlocked());
     f.confirmation.answer = yes;
     QTest::mouseClick(f.window->label(label), Qt::LeftButton);
@@ -873,11 +896,11 @@ void tst_System::manualPlay_lockedLabelsIgnoreClicks()
 {
     Fixture f;
     f.window->show();
-    QTest::mouseClick(f.window->Label1, Qt::LeftButton);
-    QTest::mouseClick(f.window->Label17, Qt::LeftButton);
-    QTest::mouseClick(f.window->Command1, Qt::LeftButton);
-    f.window->Label_Click(8);
-    f.window->Command1_Click();
+    QTest::mouseClick(f.window->label(1), Qt::LeftButton);
+    QTest::mouseClick(f.window->label(17), Qt::LeftButton);
+    QTest::mouseClick(f.window->emergencyButton, Qt::LeftButton);
+    f.window->onLabelClicked(8);
+    f.window->onEmergencyClicked();
     QVERIFY(f.confirmation.questions.isEmpty());
     QVERIFY(f.player.commands.isEmpty());
 }
@@ -886,10 +909,10 @@ void tst_System::emergencyAndStop()
 {
     Fixture f;
     f.window->show();
-    f.window->stoph->trigger(); // stopping needs no password
+    f.window->stopAction->trigger(); // stopping needs no password
     QCOMPARE(f.player.commands, QStringList{"stop"});
-    f.window->hachk->trigger();
-    QTest::mouseClick(f.window->Command1, Qt::LeftButton);
+    f.window->manualModeAction->trigger();
+    QTest::mouseClick(f.window->emergencyButton, Qt::LeftButton);
     QVERIFY(f.confirmation.questions.isEmpty()); // no question asked
     QCOMPARE(f.player.commands, (QStringList{"stop", "stop", "open 紧急集合号.mp3"}));
 }
@@ -898,12 +921,12 @@ void tst_System::picker_cancelAcrossTwoPickers()
 {
     Fixture f;
     f.window->show();
-    f.window->setupfhtime->trigger(); // pickers work in either panel, locked or not
+    f.window->editTimesAction->trigger(); // pickers work in either panel, locked or not
     f.fileDialog.answers << QStringLiteral("/music/a.mp3") << std::nullopt;
-    QTest::mouseClick(f.window->Label22, Qt::LeftButton); // 音乐二
+    QTest::mouseClick(f.window->label(22), Qt::LeftButton); // 音乐二
     QCOMPARE(f.window->table().field(46), QStringLiteral("/music/a.mp3"));
     QCOMPARE(f.field(46)->text(), QStringLiteral("/music/a.mp3"));
-    QTest::mouseClick(f.window->Label28, Qt::LeftButton); // 新闻一, cancelled
+    QTest::mouseClick(f.window->label(28), Qt::LeftButton); // 新闻一, cancelled
     QCOMPARE(f.window->table().field(50), QStringLiteral("/music/a.mp3"));
     QCOMPARE(f.fileDialog.titles, (QStringList{"打开", "打开"}));
     QCOMPARE(f.fileDialog.filterNames, (QStringList{"所有支持音乐", "所有支持音乐"}));
@@ -915,11 +938,11 @@ void tst_System::picker_firstCancelEmptiesField()
 {
     Fixture f;
     f.window->show();
-    f.window->setupmuiscpath->trigger();
+    f.window->editMusicAction->trigger();
     f.fileDialog.answers << std::nullopt;
-    QTest::mouseClick(f.window->Label19, Qt::LeftButton); // 音乐五
+    QTest::mouseClick(f.window->label(19), Qt::LeftButton); // 音乐五
     QCOMPARE(f.window->table().field(49), QString());
-    QTest::mouseClick(f.window->Command4, Qt::LeftButton);
+    QTest::mouseClick(f.window->saveMusicButton, Qt::LeftButton);
     QCOMPARE(f.window->table().field(49), ScheduleTable::placeholder());
 }
 
@@ -945,7 +968,7 @@ void tst_System::timeFields_unusableTextIsMarked()
     QFETCH(bool, marked);
     Fixture f;
     const QColor normal = f.field(field)->palette().color(QPalette::Base);
-    f.window->setupfhtime->trigger();
+    f.window->editTimesAction->trigger();
     f.field(field)->setText(text);
     QCOMPARE(f.field(field)->palette().color(QPalette::Base) != normal, marked);
     if (field < 45) {
@@ -972,9 +995,9 @@ void tst_System::clockRuns_whileConfirmationIsOpen()
     engine.start(QDir::currentPath());
     corvane::system window(engine, fileDialog, confirmation, notice);
     window.show();
-    window.setupfhtime->trigger();
-    window.RichTextBox1[1]->setText(QStringLiteral("08:00:01"));
-    window.hachk->trigger();
+    window.editTimesAction->trigger();
+    window.scheduleFields[1]->setText(QStringLiteral("08:00:01"));
+    window.manualModeAction->trigger();
     QVERIFY(window.manualUnlocked());
 
     // While the question is open, the clock ticks on its own timer and the
@@ -983,13 +1006,13 @@ void tst_System::clockRuns_whileConfirmationIsOpen()
     QTimer::singleShot(0, this, [&] {
         QTRY_VERIFY(QApplication::activeModalWidget());
         clock.setNow(Monday8.addSecs(1));
-        QTRY_COMPARE(window.Label18->text(), QStringLiteral("08:00:01"));
+        QTRY_COMPARE(window.clockLabel->text(), QStringLiteral("08:00:01"));
         heardWhileOpen = player.commands == QStringList{"stop", "open 起床号.mp3"};
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         QVERIFY(box);
         box->button(QMessageBox::No)->click();
     });
-    QTest::mouseClick(window.Label3, Qt::LeftButton);
+    QTest::mouseClick(window.label(3), Qt::LeftButton);
     QVERIFY(heardWhileOpen);
     QCOMPARE(player.commands, (QStringList{"stop", "open 起床号.mp3"}));
 }
@@ -997,9 +1020,9 @@ void tst_System::clockRuns_whileConfirmationIsOpen()
 void tst_System::recorderAndAbout_menuCallbacks()
 {
     Fixture f;
-    f.window->rwav->trigger();
-    f.window->about->trigger();
-    f.window->about->trigger();
+    f.window->recorderAction->trigger();
+    f.window->aboutAction->trigger();
+    f.window->aboutAction->trigger();
     QCOMPARE(f.recorderShown, 1);
     QCOMPARE(f.aboutShown, 2);
 }
@@ -1011,7 +1034,7 @@ void tst_System::quit_closesEveryWindow()
     QWidget other;
     other.show();
     QVERIFY(QTest::qWaitForWindowExposed(&other));
-    f.window->quit->trigger();
+    f.window->quitAction->trigger();
     QVERIFY(f.window->isHidden());
     QVERIFY(other.isHidden());
 

@@ -96,7 +96,7 @@ struct Desktop
             files << fileBytes(path(i, MondayNumber));
         return files;
     }
-    QLineEdit *field(int k) const { return window->RichTextBox1[static_cast<size_t>(k)]; }
+    QLineEdit *field(int k) const { return window->scheduleFields[static_cast<size_t>(k)]; }
     // Clicks into a field, selects what it holds and types over it. Each
     // step waits for what it leads to: the keys go out only once the
     // field has the keyboard focus, and the text only once all of the
@@ -184,8 +184,8 @@ void tst_SystemDesktop::save_writesTheWeekdayInTheEditor()
     const int index = musicTable ? 46 : 1;
     const QString edit = musicTable ? QStringLiteral("/edited.mp3") : QStringLiteral("07:07:07");
 
-    (musicTable ? d.window->setupmuiscpath : d.window->setupfhtime)->trigger();
-    QPushButton *save = musicTable ? d.window->Command4 : d.window->Command3;
+    (musicTable ? d.window->editMusicAction : d.window->editTimesAction)->trigger();
+    QPushButton *save = musicTable ? d.window->saveMusicButton : d.window->saveTimesButton;
     QTRY_VERIFY(save->isVisible());
     d.retype(index, edit);
     QVERIFY(click(save));
@@ -212,17 +212,17 @@ void tst_SystemDesktop::save_writesTheWeekdayInTheEditor()
 void tst_SystemDesktop::tabIntoWeekdayList_loadsNothing()
 {
     Desktop d(Wednesday);
-    d.window->setupmuiscpath->trigger();
-    QTRY_VERIFY(d.window->Command4->isVisible());
-    d.window->Command4->setFocus();
-    QVERIFY(waitForKeyboardFocus(d.window->Command4));
+    d.window->editMusicAction->trigger();
+    QTRY_VERIFY(d.window->saveMusicButton->isVisible());
+    d.window->saveMusicButton->setFocus();
+    QVERIFY(waitForKeyboardFocus(d.window->saveMusicButton));
     QVERIFY(key(QStringLiteral("Tab")));
-    QTRY_VERIFY(d.window->List1->hasFocus());
+    QTRY_VERIFY(d.window->weekdayList->hasFocus());
     QTest::qWait(200);
     QCOMPARE(d.window->tableWeekday(), QStringLiteral("4"));
     QCOMPARE(d.field(0)->text(), QStringLiteral("06:00:00"));
     QCOMPARE(d.field(45)->text(), QStringLiteral("/today.mp3"));
-    QCOMPARE(d.window->List1->currentItem()->text(), QStringLiteral("星期三"));
+    QCOMPARE(d.window->weekdayList->currentItem()->text(), QStringLiteral("星期三"));
 }
 
 void tst_SystemDesktop::weekdayListArrows_chooseTheWeekdayInView_data()
@@ -244,10 +244,10 @@ void tst_SystemDesktop::weekdayListArrows_chooseTheWeekdayInView()
     QFETCH(int, weekday);
     QFETCH(QString, entry);
     Desktop d(Wednesday);
-    d.window->setupfhtime->trigger();
-    QTRY_VERIFY(d.window->Command3->isVisible());
+    d.window->editTimesAction->trigger();
+    QTRY_VERIFY(d.window->saveTimesButton->isVisible());
 
-    QScrollBar *bar = d.window->List1->verticalScrollBar();
+    QScrollBar *bar = d.window->weekdayList->verticalScrollBar();
     QTRY_VERIFY(bar->isVisible());
     QStyleOptionSlider option;
     option.initFrom(bar);
@@ -264,21 +264,21 @@ void tst_SystemDesktop::weekdayListArrows_chooseTheWeekdayInView()
     QVERIFY(click(bar, arrow.center()));
 
     QTRY_COMPARE(d.window->tableWeekday(), QString::number(weekday));
-    QCOMPARE(d.window->List1->currentItem()->text(), entry);
-    QCOMPARE(d.window->List1->indexAt(QPoint(2, 2)).data().toString(), entry);
+    QCOMPARE(d.window->weekdayList->currentItem()->text(), entry);
+    QCOMPARE(d.window->weekdayList->indexAt(QPoint(2, 2)).data().toString(), entry);
     QTRY_VERIFY(d.window->windowTitle().startsWith(entry));
     QCOMPARE(d.field(0)->text(), ScheduleTable::placeholder());
     QCOMPARE(d.field(45)->text(), ScheduleTable::placeholder());
     // Not today's table plays now: the duty line says which, in red.
     const QString inForce = QStringLiteral("正在按%1的表放号").arg(entry);
-    QTRY_COMPARE(d.window->Label31->text(), inForce);
-    QTRY_VERIFY(redPixels(d.window->Label31) > 20);
+    QTRY_COMPARE(d.window->dutyLineLabel->text(), inForce);
+    QTRY_VERIFY(redPixels(d.window->dutyLineLabel) > 20);
 
-    QVERIFY(click(d.window->Command3));
-    QTRY_VERIFY(!d.window->Command3->isEnabled());
+    QVERIFY(click(d.window->saveTimesButton));
+    QTRY_VERIFY(!d.window->saveTimesButton->isEnabled());
     // The save names the weekday it wrote, a while, then the red line again.
-    QCOMPARE(d.window->Label31->text(), QStringLiteral("已存储%1的时间表").arg(entry));
-    QTRY_COMPARE_WITH_TIMEOUT(d.window->Label31->text(), inForce, 2 * corvane::system::SavedMessageMs);
+    QCOMPARE(d.window->dutyLineLabel->text(), QStringLiteral("已存储%1的时间表").arg(entry));
+    QTRY_COMPARE_WITH_TIMEOUT(d.window->dutyLineLabel->text(), inForce, 2 * corvane::system::SavedMessageMs);
     QTRY_COMPARE(FieldFile::load(d.path(0, weekday)), std::optional<QString>(ScheduleTable::placeholder()));
     QCOMPARE(FieldFile::load(d.path(1, weekday)), std::optional<QString>(ScheduleTable::placeholder()));
     QCOMPARE(FieldFile::load(d.path(0, d.todayNumber)), std::optional<QString>("06:00:00"));
@@ -301,7 +301,7 @@ void tst_SystemDesktop::window_noMaximiseOrResize_atBothSizes()
         QVERIFY2(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")), qPrintable(actions));
     };
     check(277);
-    d.window->setupfhtime->trigger();
+    d.window->editTimesAction->trigger();
     check(503);
 
     // A double click on the title bar, openbox's way to maximise, leaves
@@ -313,7 +313,7 @@ void tst_SystemDesktop::window_noMaximiseOrResize_atBothSizes()
     check(503);
     QVERIFY(!windowProperty(window, QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("MAXIMIZED")));
 
-    d.window->Command2->click();
+    d.window->cancelEditButton->click();
     check(277);
 }
 
@@ -325,11 +325,11 @@ void tst_SystemDesktop::dutyLineAndClockWarning_wholeAndClearOfEveryControl_atBo
     Desktop d(Wednesday);
     FixedClockSync unsynchronised({ClockSyncState::Unsynchronised, 16'000'000, {}});
     d.window->watchClockSync(unsynchronised);
-    QLabel *line = d.window->Label31;
-    QLabel *warning = d.window->Label32;
-    d.window->setupfhtime->trigger();
+    QLabel *line = d.window->dutyLineLabel;
+    QLabel *warning = d.window->clockSyncLabel;
+    d.window->editTimesAction->trigger();
     d.field(1)->setText(QStringLiteral("23:59:59"));
-    d.window->Command3->click(); // saved: the line names the weekday a while
+    d.window->saveTimesButton->click(); // saved: the line names the weekday a while
     QCOMPARE(line->text(), QStringLiteral("已存储星期三的时间表"));
     d.clock.setNow(QDateTime(Wednesday, QTime(8, 0, 1)));
     d.engine.tickNow();
@@ -337,7 +337,7 @@ void tst_SystemDesktop::dutyLineAndClockWarning_wholeAndClearOfEveryControl_atBo
     QTRY_VERIFY(warning->isVisible());
     for (const int outerHeight : {277, 503}) {
         if (outerHeight == 503)
-            d.window->setupfhtime->trigger();
+            d.window->editTimesAction->trigger();
         QTRY_COMPARE(d.window->frameGeometry().size(), QSize(348, outerHeight));
         const QWidget *client = d.window->centralWidget();
         for (QLabel *label : {line, warning}) {
@@ -383,9 +383,9 @@ void tst_SystemDesktop::dutyLine_failedCallRedUntilClicked_atBothSizes()
         d.write(1, d.todayNumber, QStringLiteral("08:00:02"));
         d.engine.schedule().choose(d.todayNumber); // today's files again
         if (expanded)
-            d.window->setupmuiscpath->trigger();
+            d.window->editMusicAction->trigger();
         QTRY_COMPARE(d.window->frameGeometry().size(), QSize(348, expanded ? 503 : 277));
-        ClickLabel *line = d.window->Label31;
+        ClickLabel *line = d.window->dutyLineLabel;
         QCOMPARE(redPixels(line), 0);
 
         d.clock.setNow(QDateTime(Wednesday, QTime(8, 0, 1)));

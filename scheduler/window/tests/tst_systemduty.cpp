@@ -98,7 +98,7 @@ struct Fixture
     }
     void unlock()
     {
-        window->hachk->trigger(); // no password file: unlocks at once
+        window->manualModeAction->trigger(); // no password file: unlocks at once
         QTRY_VERIFY(window->manualUnlocked());
     }
     // The log's lines as they go into the file, without the line end.
@@ -259,11 +259,11 @@ void tst_SystemDuty::playsBecomeLines()
             f.confirmation.answer = what == QLatin1String("manual");
             QTest::mouseClick(f.window->label(arg.toInt()), Qt::LeftButton);
         } else if (what == QLatin1String("emergency")) {
-            QTest::mouseClick(f.window->Command1, Qt::LeftButton);
+            QTest::mouseClick(f.window->emergencyButton, Qt::LeftButton);
         } else if (what == QLatin1String("stop")) {
-            f.window->stoph->trigger();
+            f.window->stopAction->trigger();
         } else if (what == QLatin1String("quit")) {
-            f.window->quit->trigger();
+            f.window->quitAction->trigger();
             QVERIFY(f.window->isHidden());
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
@@ -290,7 +290,7 @@ void tst_SystemDuty::silentPlayer_lineWrittenAsFailedAfterTheTimeout()
     QTRY_COMPARE(f.lines().size(), 1);
     QVERIFY2(f.lines().constFirst().contains(QStringLiteral("\tfailed\t")), qPrintable(f.lines().constFirst()));
     QVERIFY2(f.lines().constFirst().contains(QStringLiteral("\t0\t")), qPrintable(f.lines().constFirst()));
-    QVERIFY(f.window->Label31->toolTip().endsWith(QStringLiteral("上一个 08:00:01 起床号 播放失败")));
+    QVERIFY(f.window->dutyLineLabel->toolTip().endsWith(QStringLiteral("上一个 08:00:01 起床号 播放失败")));
 }
 
 void tst_SystemDuty::dutyLine_nextCallOfTheLiveTableAndLastOutcome()
@@ -302,27 +302,27 @@ void tst_SystemDuty::dutyLine_nextCallOfTheLiveTableAndLastOutcome()
     f.makeFile(QStringLiteral("起床号.mp3"));
     f.makeFile(QStringLiteral("出操号.mp3"));
     f.start();
-    QCOMPARE(f.window->Label31->text(), QStringLiteral("下一个 08:00:02 出操号"));
-    QCOMPARE(f.window->Label31->toolTip(), QStringLiteral("下一个 08:00:02 出操号"));
+    QCOMPARE(f.window->dutyLineLabel->text(), QStringLiteral("下一个 08:00:02 出操号"));
+    QCOMPARE(f.window->dutyLineLabel->toolTip(), QStringLiteral("下一个 08:00:02 出操号"));
 
     f.tickAt(QTime(8, 0, 2));
     // Reveille was stopped by the drill call, whose outcome is not known yet.
     QCOMPARE(f.window->dutyLineText(), QStringLiteral("下一个 08:00:05 音乐一　上一个 08:00:02 起床号 已停止"));
     f.player.heard();
     QCOMPARE(f.window->dutyLineText(), QStringLiteral("下一个 08:00:05 音乐一　上一个 08:00:02 出操号 已放"));
-    QCOMPARE(f.window->Label31->toolTip(), f.window->dutyLineText());
+    QCOMPARE(f.window->dutyLineLabel->toolTip(), f.window->dutyLineText());
 
     f.tickAt(QTime(8, 0, 5)); // its path is the placeholder: missing at once
     // The failure leads the line until acknowledged; the tooltip has it all.
-    QCOMPARE(f.window->Label31->text(), QStringLiteral("08:00:05 音乐一 文件缺失"));
+    QCOMPARE(f.window->dutyLineLabel->text(), QStringLiteral("08:00:05 音乐一 文件缺失"));
     QCOMPARE(f.window->dutyLineText(),
              QStringLiteral("08:00:05 音乐一 文件缺失\n今天已无放号　上一个 08:00:05 音乐一 文件缺失"));
-    QTest::mouseClick(f.window->Label31, Qt::LeftButton);
+    QTest::mouseClick(f.window->dutyLineLabel, Qt::LeftButton);
     QCOMPARE(f.window->dutyLineText(), QStringLiteral("今天已无放号　上一个 08:00:05 音乐一 文件缺失"));
 
     // A time typed in counts from the next second on.
-    f.window->setupfhtime->trigger();
-    f.window->RichTextBox1[34]->setText(QStringLiteral("23:59:59"));
+    f.window->editTimesAction->trigger();
+    f.window->scheduleFields[34]->setText(QStringLiteral("23:59:59"));
     f.tickAt(QTime(8, 0, 6));
     QVERIFY(f.window->dutyLineText().endsWith(QStringLiteral("\n下一个 23:59:59 熄灯号　上一个 08:00:05 音乐一 文件缺失")));
 }
@@ -336,14 +336,14 @@ void tst_SystemDuty::dutyLine_followsTheLiveTableNotTheEditor()
     QVERIFY(FieldFile::save(ScheduleFiles(f.dir.path()).fieldPath(0, 1), QStringLiteral("23:59:59")));
     f.writeField(1, QStringLiteral("06:30:00"));
     f.start();
-    f.window->setupfhtime->trigger();
-    f.window->RichTextBox1[2]->setText(QStringLiteral("00:00:05")); // an unsaved edit of Sunday
-    QCOMPARE(f.window->Label31->text(), QStringLiteral("有未存储的修改"));
+    f.window->editTimesAction->trigger();
+    f.window->scheduleFields[2]->setText(QStringLiteral("00:00:05")); // an unsaved edit of Sunday
+    QCOMPARE(f.window->dutyLineLabel->text(), QStringLiteral("有未存储的修改"));
     QCOMPARE(f.window->dutyLineText(), QStringLiteral("有未存储的修改\n下一个 23:59:59 起床号"));
     f.clock.setNow(QDateTime(QDate(2026, 12, 14), QTime(0, 0, 1)));
     f.engine.tickNow();
     QCOMPARE(f.window->tableWeekday(), QStringLiteral("1")); // the editor keeps Sunday
-    QCOMPARE(f.window->RichTextBox1[2]->text(), QStringLiteral("00:00:05"));
+    QCOMPARE(f.window->scheduleFields[2]->text(), QStringLiteral("00:00:05"));
     // Sunday's 23:59:59 was caught up at 00:00:01 (no file for it here).
     QVERIFY(f.window->dutyLineText().endsWith(QStringLiteral("\n下一个 06:30:00 起床号　上一个 00:00:01 起床号 文件缺失")));
 }
@@ -356,19 +356,19 @@ void tst_SystemDuty::dutyLine_elidedWithTheWholeTextInItsTooltip()
     f.writeField(44, QStringLiteral("21:00:00"));
     f.start();
     f.unlock();
-    QTest::mouseClick(f.window->Label17, Qt::LeftButton); // 新闻五 has no file: missing
-    QTest::mouseClick(f.window->Label31, Qt::LeftButton); // seen
+    QTest::mouseClick(f.window->label(17), Qt::LeftButton); // 新闻五 has no file: missing
+    QTest::mouseClick(f.window->dutyLineLabel, Qt::LeftButton); // seen
     const QString whole = QStringLiteral("下一个 08:00:01 新闻一　上一个 08:00:00 手动 新闻五 文件缺失");
     QCOMPARE(f.window->dutyLineText(), whole);
-    QCOMPARE(f.window->Label31->toolTip(), whole);
-    const QFontMetrics metrics(f.window->Label31->font());
-    const int room = f.window->Label31->contentsRect().width();
-    QVERIFY(metrics.horizontalAdvance(f.window->Label31->text()) <= room);
+    QCOMPARE(f.window->dutyLineLabel->toolTip(), whole);
+    const QFontMetrics metrics(f.window->dutyLineLabel->font());
+    const int room = f.window->dutyLineLabel->contentsRect().width();
+    QVERIFY(metrics.horizontalAdvance(f.window->dutyLineLabel->text()) <= room);
     if (metrics.horizontalAdvance(whole) > room) {
-        QVERIFY(f.window->Label31->text().endsWith(QChar(0x2026)));
-        QVERIFY(whole.startsWith(f.window->Label31->text().chopped(1)));
+        QVERIFY(f.window->dutyLineLabel->text().endsWith(QChar(0x2026)));
+        QVERIFY(whole.startsWith(f.window->dutyLineLabel->text().chopped(1)));
     } else {
-        QCOMPARE(f.window->Label31->text(), whole);
+        QCOMPARE(f.window->dutyLineLabel->text(), whole);
     }
 }
 
@@ -379,14 +379,14 @@ void tst_SystemDuty::dutyLine_betweenTheBugleRowsAndTheMusicRows()
     Fixture f;
     f.start();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-    QCOMPARE(f.window->Label31->geometry(), QRect(8, 125, 329, 18));
-    QCOMPARE(f.window->Label32->geometry(), QRect(232, 169, 105, 14));
-    QVERIFY(QFontMetrics(f.window->Label32->font()).height() <= f.window->Label32->height());
+    QCOMPARE(f.window->dutyLineLabel->geometry(), QRect(8, 125, 329, 18));
+    QCOMPARE(f.window->clockSyncLabel->geometry(), QRect(232, 169, 105, 14));
+    QVERIFY(QFontMetrics(f.window->clockSyncLabel->font()).height() <= f.window->clockSyncLabel->height());
     for (const bool expanded : {false, true}) {
         if (expanded)
-            f.window->setupfhtime->trigger();
+            f.window->editTimesAction->trigger();
         const QWidget *client = f.window->centralWidget();
-        for (QLabel *mine : {static_cast<QLabel *>(f.window->Label31), f.window->Label32}) {
+        for (QLabel *mine : {static_cast<QLabel *>(f.window->dutyLineLabel), f.window->clockSyncLabel}) {
             QVERIFY(client->rect().contains(mine->geometry()));
             for (const QObject *child : client->children()) {
                 const auto *other = qobject_cast<const QWidget *>(child);
@@ -405,32 +405,32 @@ void tst_SystemDuty::clockSync_warnsWhileUnsynchronised()
     f.start();
     FixedClockSync source({ClockSyncState::Unsynchronised, 16'000'000, {}});
     f.window->watchClockSync(source);
-    QVERIFY(f.window->Label32->isVisible());
-    QCOMPARE(f.window->Label32->text(), QStringLiteral("时钟未同步"));
-    QCOMPARE(f.window->Label32->alignment(), Qt::AlignCenter);
-    QCOMPARE(f.window->Label32->palette().color(QPalette::WindowText), QColor(200, 0, 0));
-    QVERIFY(f.window->Label32->toolTip().contains(QStringLiteral("16 秒")));
+    QVERIFY(f.window->clockSyncLabel->isVisible());
+    QCOMPARE(f.window->clockSyncLabel->text(), QStringLiteral("时钟未同步"));
+    QCOMPARE(f.window->clockSyncLabel->alignment(), Qt::AlignCenter);
+    QCOMPARE(f.window->clockSyncLabel->palette().color(QPalette::WindowText), QColor(200, 0, 0));
+    QVERIFY(f.window->clockSyncLabel->toolTip().contains(QStringLiteral("16 秒")));
     // Read again once a minute.
-    QVERIFY(f.window->Timer2.isActive());
-    QCOMPARE(f.window->Timer2.interval(), 60'000);
+    QVERIFY(f.window->clockSyncTimer.isActive());
+    QCOMPARE(f.window->clockSyncTimer.interval(), 60'000);
     source.set({ClockSyncState::Synchronised, 12'000, {}});
-    f.window->Timer2_Timer();
-    QVERIFY(!f.window->Label32->isVisible());
+    f.window->readClockSync();
+    QVERIFY(!f.window->clockSyncLabel->isVisible());
     // A state that cannot be read is no alarm.
     source.set({ClockSyncState::Unknown, -1, QStringLiteral("adjtimex: not permitted")});
-    f.window->Timer2_Timer();
-    QVERIFY(!f.window->Label32->isVisible());
+    f.window->readClockSync();
+    QVERIFY(!f.window->clockSyncLabel->isVisible());
     source.set({ClockSyncState::Unsynchronised, 16'000'000, {}});
-    f.window->Timer2_Timer();
-    QVERIFY(f.window->Label32->isVisible());
+    f.window->readClockSync();
+    QVERIFY(f.window->clockSyncLabel->isVisible());
 }
 
 void tst_SystemDuty::clockSync_noSourceNoWarning()
 {
     Fixture f;
     f.start();
-    QVERIFY(!f.window->Label32->isVisible());
-    QVERIFY(!f.window->Timer2.isActive());
+    QVERIFY(!f.window->clockSyncLabel->isVisible());
+    QVERIFY(!f.window->clockSyncTimer.isActive());
 }
 
 void tst_SystemDuty::dutyLine_saveNamesTheWeekdayWritten_data()
@@ -458,12 +458,12 @@ void tst_SystemDuty::dutyLine_saveNamesTheWeekdayWritten()
     if (weekday != Monday)
         f.engine.schedule().choose(weekday);
     f.window->setSavedMessageMs(300);
-    const QString before = f.window->Label31->text();
-    (music ? f.window->setupmuiscpath : f.window->setupfhtime)->trigger();
-    (music ? f.window->Command4 : f.window->Command3)->click();
-    QCOMPARE(f.window->Label31->text(), message);
-    QVERIFY(!isRed(f.window->Label31));
-    QTRY_COMPARE(f.window->Label31->text(), before);
+    const QString before = f.window->dutyLineLabel->text();
+    (music ? f.window->editMusicAction : f.window->editTimesAction)->trigger();
+    (music ? f.window->saveMusicButton : f.window->saveTimesButton)->click();
+    QCOMPARE(f.window->dutyLineLabel->text(), message);
+    QVERIFY(!isRed(f.window->dutyLineLabel));
+    QTRY_COMPARE(f.window->dutyLineLabel->text(), before);
 }
 
 // A weekday chosen in the editor plays: the line says so in red, until
@@ -474,14 +474,14 @@ void tst_SystemDuty::dutyLine_aTableNotTodaysInRed()
     Fixture f;
     f.writeField(0, QStringLiteral("09:00:00"));
     f.start();
-    QVERIFY(!isRed(f.window->Label31));
+    QVERIFY(!isRed(f.window->dutyLineLabel));
     f.engine.schedule().choose(3);
-    QCOMPARE(f.window->Label31->text(), QStringLiteral("正在按星期二的表放号"));
-    QVERIFY(isRed(f.window->Label31));
-    QVERIFY(f.window->Label31->toolTip().startsWith(QStringLiteral("正在按星期二的表放号\n今天已无放号")));
+    QCOMPARE(f.window->dutyLineLabel->text(), QStringLiteral("正在按星期二的表放号"));
+    QVERIFY(isRed(f.window->dutyLineLabel));
+    QVERIFY(f.window->dutyLineLabel->toolTip().startsWith(QStringLiteral("正在按星期二的表放号\n今天已无放号")));
     f.engine.schedule().choose(Monday);
-    QCOMPARE(f.window->Label31->text(), QStringLiteral("下一个 09:00:00 起床号"));
-    QVERIFY(!isRed(f.window->Label31));
+    QCOMPARE(f.window->dutyLineLabel->text(), QStringLiteral("下一个 09:00:00 起床号"));
+    QVERIFY(!isRed(f.window->dutyLineLabel));
 
     QCOMPARE(liveTableText(7, QStringLiteral("（12月25日）")), QStringLiteral("正在按星期六的表放号（12月25日）"));
     const DutyLine line = corvane::dutyLine({{}, {}, liveTableText(7), true, QStringLiteral("正在放 x"), {}});
@@ -504,22 +504,22 @@ void tst_SystemDuty::dutyLine_unsavedTimesUntilSavedOrLoaded()
     Fixture f;
     f.writeField(0, QStringLiteral("09:00:00"));
     f.start();
-    f.window->setupfhtime->trigger();
-    f.window->RichTextBox1[0]->setText(QStringLiteral("08:30:00"));
-    QCOMPARE(f.window->Label31->text(), QStringLiteral("有未存储的修改"));
-    QVERIFY(!isRed(f.window->Label31));
-    f.window->Command2->click(); // 取消: the time stays in force
+    f.window->editTimesAction->trigger();
+    f.window->scheduleFields[0]->setText(QStringLiteral("08:30:00"));
+    QCOMPARE(f.window->dutyLineLabel->text(), QStringLiteral("有未存储的修改"));
+    QVERIFY(!isRed(f.window->dutyLineLabel));
+    f.window->cancelEditButton->click(); // 取消: the time stays in force
     f.tickAt(QTime(8, 0, 1));
-    QCOMPARE(f.window->Label31->text(), QStringLiteral("有未存储的修改"));
+    QCOMPARE(f.window->dutyLineLabel->text(), QStringLiteral("有未存储的修改"));
     QCOMPARE(f.window->dutyLineText(), QStringLiteral("有未存储的修改\n下一个 08:30:00 起床号"));
     if (then == QLatin1String("save")) {
-        f.window->setupfhtime->trigger();
-        f.window->Command3->click();
-        QCOMPARE(f.window->Label31->text(), QStringLiteral("已存储星期一的时间表"));
+        f.window->editTimesAction->trigger();
+        f.window->saveTimesButton->click();
+        QCOMPARE(f.window->dutyLineLabel->text(), QStringLiteral("已存储星期一的时间表"));
         QCOMPARE(f.window->dutyLineText(), QStringLiteral("已存储星期一的时间表\n下一个 08:30:00 起床号"));
     } else {
         f.engine.schedule().choose(Monday);
-        QCOMPARE(f.window->Label31->text(), QStringLiteral("下一个 09:00:00 起床号"));
+        QCOMPARE(f.window->dutyLineLabel->text(), QStringLiteral("下一个 09:00:00 起床号"));
     }
 }
 
@@ -535,12 +535,12 @@ void tst_SystemDuty::dutyLine_whatPlaysNowUntilStopped()
     f.tickAt(QTime(8, 0, 1));
     f.player.heard();
     f.player.say({f.dir.filePath(QStringLiteral("军歌联唱.mp3")), std::chrono::seconds(83), std::chrono::seconds(220)});
-    QCOMPARE(f.window->Label31->text(), QStringLiteral("正在放 音乐一 军歌联唱.mp3 01:23 / 03:40"));
-    QVERIFY(!isRed(f.window->Label31));
+    QCOMPARE(f.window->dutyLineLabel->text(), QStringLiteral("正在放 音乐一 军歌联唱.mp3 01:23 / 03:40"));
+    QVERIFY(!isRed(f.window->dutyLineLabel));
     f.player.say({f.dir.filePath(QStringLiteral("军歌联唱.mp3")), std::chrono::seconds(84), std::chrono::seconds(220)});
-    QCOMPARE(f.window->Label31->text(), QStringLiteral("正在放 音乐一 军歌联唱.mp3 01:24 / 03:40"));
-    f.window->stoph->trigger();
-    QCOMPARE(f.window->Label31->text(), QStringLiteral("今天已无放号　上一个 08:00:01 音乐一 已放"));
+    QCOMPARE(f.window->dutyLineLabel->text(), QStringLiteral("正在放 音乐一 军歌联唱.mp3 01:24 / 03:40"));
+    f.window->stopAction->trigger();
+    QCOMPARE(f.window->dutyLineLabel->text(), QStringLiteral("今天已无放号　上一个 08:00:01 音乐一 已放"));
     QCOMPARE(nowPlayingText(QStringLiteral("紧急集合号"), QStringLiteral("a.wav"), std::chrono::seconds(3725), {}),
              QStringLiteral("正在放 紧急集合号 a.wav 1:02:05"));
 }
@@ -555,16 +555,16 @@ void tst_SystemDuty::dutyLine_failureRedUntilClicked()
     f.makeFile(ScheduleTable::bugleCallFile(2));
     f.start();
     f.tickAt(QTime(8, 0, 1)); // no file: missing
-    QCOMPARE(f.window->Label31->text(), QStringLiteral("08:00:01 出操号 文件缺失"));
-    QVERIFY(isRed(f.window->Label31));
+    QCOMPARE(f.window->dutyLineLabel->text(), QStringLiteral("08:00:01 出操号 文件缺失"));
+    QVERIFY(isRed(f.window->dutyLineLabel));
     f.tickAt(QTime(8, 0, 3));
     f.player.heard();
-    QCOMPARE(f.window->Label31->text(), QStringLiteral("08:00:01 出操号 文件缺失"));
-    QVERIFY(isRed(f.window->Label31));
-    QTest::mouseClick(f.window->Label31, Qt::LeftButton);
+    QCOMPARE(f.window->dutyLineLabel->text(), QStringLiteral("08:00:01 出操号 文件缺失"));
+    QVERIFY(isRed(f.window->dutyLineLabel));
+    QTest::mouseClick(f.window->dutyLineLabel, Qt::LeftButton);
     QVERIFY(f.engine.unacknowledgedAlerts().isEmpty());
-    QVERIFY(!isRed(f.window->Label31));
-    QVERIFY(f.window->Label31->text().endsWith(QStringLiteral("上一个 08:00:03 ") + ScheduleTable::fieldRole(ScheduleTable::bugleTimeIndex(2, 0)).section(u' ', 0, 0) + QStringLiteral(" 已放")));
+    QVERIFY(!isRed(f.window->dutyLineLabel));
+    QVERIFY(f.window->dutyLineLabel->text().endsWith(QStringLiteral("上一个 08:00:03 ") + ScheduleTable::fieldRole(ScheduleTable::bugleTimeIndex(2, 0)).section(u' ', 0, 0) + QStringLiteral(" 已放")));
 }
 
 // Started again after a call today: the line tells the last outcome of
@@ -585,7 +585,7 @@ void tst_SystemDuty::dutyLine_afterARestartTheLastOutcomeOfTodaysLog()
     today.write(dutylogformat::formatLine(entry));
     today.close();
     f.start();
-    QCOMPARE(f.window->Label31->text(), QStringLiteral("下一个 09:00:00 出操号　上一个 07:30:00 起床号 播放失败"));
+    QCOMPARE(f.window->dutyLineLabel->text(), QStringLiteral("下一个 09:00:00 出操号　上一个 07:30:00 起床号 播放失败"));
 }
 
 QTEST_MAIN(tst_SystemDuty)

@@ -229,12 +229,12 @@ void tst_SystemLogic::timeFieldToolTip_hasIdeographicSpaces()
 
 void tst_SystemLogic::layout_gridAndPanels()
 {
-    QCOMPARE(systemlayout::richTextBox1(0), QRect(840, 120, 855, 270));
-    QCOMPARE(systemlayout::richTextBox1(34), QRect(840 + 4 * 840, 120 + 6 * 240, 855, 270));
-    QCOMPARE(systemlayout::richTextBox1(39), QRect(840, 2160 + 4 * 240, 855, 270));
-    QCOMPARE(systemlayout::richTextBox1(40), QRect(2520, 2160, 855, 270));
-    QCOMPARE(systemlayout::richTextBox1(49), QRect(840, 3600 + 4 * 240, 4215, 270));
-    QCOMPARE(systemlayout::richTextBox1(54), QRect(840, 4920 + 4 * 240, 4215, 270));
+    QCOMPARE(systemlayout::scheduleField(0), QRect(840, 120, 855, 270));
+    QCOMPARE(systemlayout::scheduleField(34), QRect(840 + 4 * 840, 120 + 6 * 240, 855, 270));
+    QCOMPARE(systemlayout::scheduleField(39), QRect(840, 2160 + 4 * 240, 855, 270));
+    QCOMPARE(systemlayout::scheduleField(40), QRect(2520, 2160, 855, 270));
+    QCOMPARE(systemlayout::scheduleField(49), QRect(840, 3600 + 4 * 240, 4215, 270));
+    QCOMPARE(systemlayout::scheduleField(54), QRect(840, 4920 + 4 * 240, 4215, 270));
     QCOMPARE(systemlayout::label(7), QRect(120, 1610, 735, 255));
     QCOMPARE(systemlayout::label(17), QRect(1800, 3140, 735, 255));
     QCOMPARE(systemlayout::label(23), QRect(120, 3600, 735, 255));

@@ -3,59 +3,15 @@
 // memory and from a device alike.
 #include "wavheader.h"
 
+#include "wavbytes.h"
+
 #include <QBuffer>
 #include <QTest>
-#include <QtEndian>
 
 using namespace corvane;
+using namespace corvane::testsupport;
 
 namespace {
-
-QByteArray le16(quint16 v)
-{
-    char b[2];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 2);
-}
-
-QByteArray le32(quint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 4);
-}
-
-QByteArray le64(quint64 v)
-{
-    char b[8];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 8);
-}
-
-// A chunk with its pad byte when its size is odd.
-QByteArray chunk(const char *id, const QByteArray &body)
-{
-    QByteArray out = QByteArray(id, 4) + le32(quint32(body.size())) + body;
-    if (body.size() % 2)
-        out += '\0';
-    return out;
-}
-
-QByteArray riff(const QByteArray &chunks)
-{
-    return "RIFF" + le32(quint32(4 + chunks.size())) + "WAVE" + chunks;
-}
-
-QByteArray rf64(const QByteArray &chunks)
-{
-    return "RF64" + le32(0xffffffffu) + "WAVE" + chunks;
-}
-
-QByteArray fmtBody(quint16 tag, quint16 channels, quint32 rate, quint16 bits)
-{
-    const quint16 align = quint16(channels * ((bits + 7) / 8));
-    return le16(tag) + le16(channels) + le32(rate) + le32(rate * align) + le16(align) + le16(bits);
-}
 
 // WAVE_FORMAT_EXTENSIBLE: cbSize 22, valid bits, channel mask, sub-format GUID.
 QByteArray extensibleBody(quint16 subFormat, quint16 channels, quint32 rate, quint16 bits)

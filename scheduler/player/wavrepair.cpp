@@ -29,9 +29,6 @@ constexpr quint16 kMuLaw = 0x0007;
 constexpr quint16 kMpeg = 0x0050;
 constexpr quint16 kMpegLayer3 = 0x0055;
 
-// A WAV file walks past at most this many chunks before its data chunk.
-constexpr int kMaxChunks = 64;
-
 // Part of the cache key: a change of what the copies hold makes new ones.
 constexpr char kCopyVersion[] = "pcm16-1";
 
@@ -56,7 +53,7 @@ std::optional<WavHeader> readWavHeader(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    std::optional<WavHeader> header = readWavHeader(static_cast<QIODevice &>(file), kMaxChunks);
+    std::optional<WavHeader> header = readWavHeader(file);
     if (header && header->rf64)
         return std::nullopt;
     return header;

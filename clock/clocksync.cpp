@@ -1,8 +1,9 @@
 #include "clocksync.h"
 
+#include "fileerror.h"
+
 #ifdef Q_OS_LINUX
 #include <cerrno>
-#include <cstring>
 #include <sys/timex.h>
 #endif
 
@@ -15,7 +16,7 @@ ClockSyncState KernelClockSync::read() const
     struct timex tx = {};
     tx.modes = 0; // read only
     if (::adjtimex(&tx) < 0) {
-        state.detail = QStringLiteral("adjtimex: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        state.detail = QStringLiteral("adjtimex: %1").arg(errorText(errno));
         return state;
     }
     state.maxErrorUs = qint64(tx.maxerror);

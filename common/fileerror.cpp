@@ -6,13 +6,18 @@
 
 namespace corvane {
 
-QString errorText(int error)
+QString errorTextAsWritten(int error)
 {
     // strerrordesc_np gives the C locale's text whatever the locale is.
     const char *text = ::strerrordesc_np(error);
     if (!text)
         return QStringLiteral("error %1").arg(error);
-    QString words = QString::fromLatin1(text);
+    return QString::fromLatin1(text);
+}
+
+QString errorText(int error)
+{
+    QString words = errorTextAsWritten(error);
     // "No space left on device" reads inside a sentence as lower case; keep
     // abbreviations such as "I/O error" as they are.
     if (words.size() > 1 && words.at(0).isUpper() && words.at(1).isLower())

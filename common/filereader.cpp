@@ -1,6 +1,7 @@
 #include "filereader.h"
 
 #include "fileerror.h"
+#include "posixfile.h"
 
 #include <QFile>
 
@@ -40,27 +41,6 @@ ReadResult tooLarge(qint64 maxSize)
     return result;
 }
 
-// Closes the descriptor when the read is over, whichever way it ends.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 } // namespace
 
 ReadResult readSmallFile(const QString &path, qint64 maxSize)
@@ -84,13 +64,10 @@ ReadResult readSmallFile(const QString &path, qint64 maxSize)
     if (st.st_size > maxSize)
         return tooLarge(maxSize);
 
-    int fd = -1;
-    do {
-        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    const FileDescriptor file = openFile(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (!file)
         return failedWithError(errno);
-    const Descriptor file(fd);
+    const int fd = file.get();
 
     // The file may have been replaced since the first look: what counts is
     // what was opened.

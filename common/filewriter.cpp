@@ -1,6 +1,7 @@
 #include "filewriter.h"
 
 #include "fileerror.h"
+#include "posixfile.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -62,62 +63,26 @@ QByteArray temporaryName(const QByteArray &target)
     return name;
 }
 
-int openTemporary(const QByteArray &target, QByteArray &temp, mode_t permissions)
+FileDescriptor openTemporary(const QByteArray &target, QByteArray &temp, mode_t permissions)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = temporaryName(target);
-        const int fd = ::open(temp.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                              permissions);
-        if (fd >= 0)
+        FileDescriptor fd = openFile(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                                     permissions);
+        if (fd)
             return fd;
-        if (errno != EEXIST && errno != EINTR)
+        if (errno != EEXIST)
             break;
     }
     const int error = errno;
     temp.clear();
     errno = error;
-    return -1;
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += n;
-        left -= n;
-    }
-    return true;
+    return {};
 }
 
 bool exchange(const QByteArray &a, const QByteArray &b)
 {
     return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0;
-}
-
-// Makes the renames in `folder` last; a file system that cannot sync a
-// folder (EINVAL) has nothing more to do.
-int syncFolder(const QByteArray &folder)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    if (::fsync(fd) != 0 && errno != EINVAL)
-        error = errno;
-    ::close(fd);
-    return error;
 }
 
 } // namespace
@@ -198,8 +163,8 @@ WriteResult FileWriter::prepare(Staged &file)
     // A file whose permissions are set afterwards is created readable by
     // its owner only, so no one else can open it in between.
     const bool setPermissions = file.mode || file.existed;
-    const int fd = openTemporary(file.target, file.temp, setPermissions ? 0600 : 0666);
-    if (fd < 0) {
+    FileDescriptor fd = openTemporary(file.target, file.temp, setPermissions ? 0600 : 0666);
+    if (!fd) {
         const int error = errno;
         if (error == ENOENT) {
             return WriteResult::failure(file.path,
@@ -210,25 +175,21 @@ WriteResult FileWriter::prepare(Staged &file)
         return failedWithError(file.path, error);
     }
 
-    auto fail = [&](int error) {
-        ::close(fd);
-        return failedWithError(file.path, error);
-    };
     if (file.existed && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
         // Keep the owner when root writes a user's file, so the user can
         // still change it. Anyone else cannot give a file away: the new
         // file then belongs to the writer, as any editor's would.
-        const bool ownerKept = ::fchown(fd, st.st_uid, st.st_gid) == 0;
+        const bool ownerKept = ::fchown(fd.get(), st.st_uid, st.st_gid) == 0;
         Q_UNUSED(ownerKept);
     }
-    if (setPermissions && ::fchmod(fd, file.mode ? *file.mode : (st.st_mode & 07777)) != 0)
-        return fail(errno);
-    if (!writeAll(fd, file.bytes))
-        return fail(errno);
-    if (::fsync(fd) != 0)
-        return fail(errno);
-    if (::close(fd) != 0 && errno != EINTR)
+    if (setPermissions && ::fchmod(fd.get(), file.mode ? *file.mode : (st.st_mode & 07777)) != 0)
         return failedWithError(file.path, errno);
+    if (const int error = writeAllAt(fd.get(), file.bytes, 0))
+        return failedWithError(file.path, error);
+    if (::fsync(fd.get()) != 0)
+        return failedWithError(file.path, errno);
+    if (const int error = fd.close())
+        return failedWithError(file.path, error);
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "heartbeat.h"
 
 #include "fileerror.h"
+#include "posixfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,9 +32,7 @@ bool Heartbeat::beat()
     if (result != 0 && errno == ENOENT) {
         // A new file's time is now. O_EXCL: something that appeared in the
         // meantime is neither opened nor replaced, only given the time.
-        const int fd = ::open(m_encodedPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd >= 0) {
-            ::close(fd);
+        if (FileDescriptor made = openFile(m_encodedPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644)) {
             result = 0;
         } else if (errno == EEXIST) {
             result = ::utimensat(AT_FDCWD, m_encodedPath.constData(), nullptr, AT_SYMLINK_NOFOLLOW);

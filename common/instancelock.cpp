@@ -1,11 +1,12 @@
 #include "instancelock.h"
 
+#include "fileerror.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -19,21 +20,19 @@ InstanceLock::InstanceLock(const QString &dir, const QString &program)
     const QByteArray name = QFile::encodeName(m_path);
     // Not inherited by the programs this one starts: the lock must end
     // with this process.
-    m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (m_fd < 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+    FileDescriptor file = openFile(name, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (!file) {
+        m_error = errorText(errno);
         qWarning("Cannot lock %s (%s): another %s started in this folder will not be noticed.",
                  qPrintable(m_path), qPrintable(m_error), qPrintable(program));
         return;
     }
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
-        ::close(m_fd);
-        m_fd = -1;
         if (error == EWOULDBLOCK) {
             m_state = State::HeldElsewhere;
         } else {
-            m_error = QString::fromLocal8Bit(std::strerror(error));
+            m_error = errorText(error);
             qWarning("Cannot lock %s (%s): another %s started in this folder will not be noticed.",
                      qPrintable(m_path), qPrintable(m_error), qPrintable(program));
         }
@@ -42,15 +41,14 @@ InstanceLock::InstanceLock(const QString &dir, const QString &program)
     m_state = State::Acquired;
     // For a person looking: which process holds it. Not needed for locking.
     const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
-    if (::ftruncate(m_fd, 0) == 0)
-        (void)!::write(m_fd, pid.constData(), static_cast<size_t>(pid.size()));
+    if (::ftruncate(file.get(), 0) == 0)
+        (void)writeAllAt(file.get(), pid, 0);
+    // Held until this object goes: closing it releases the lock; the file
+    // stays for the next start.
+    m_file = std::move(file);
 }
 
-InstanceLock::~InstanceLock()
-{
-    if (m_fd >= 0)
-        ::close(m_fd); // releases the lock; the file stays for the next start
-}
+InstanceLock::~InstanceLock() = default;
 
 QString InstanceLock::alreadyRunningMessage(const QString &program) const
 {

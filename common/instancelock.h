@@ -1,5 +1,7 @@
 #pragma once
 
+#include "posixfile.h"
+
 #include <QString>
 
 namespace corvane {
@@ -42,7 +44,7 @@ private:
     QString m_path;
     QString m_error;
     State m_state = State::Unavailable;
-    int m_fd = -1;
+    FileDescriptor m_file;
 };
 
 } // namespace corvane

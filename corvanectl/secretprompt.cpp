@@ -1,5 +1,7 @@
 #include "secretprompt.h"
 
+#include "posixfile.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <termios.h>
@@ -22,19 +24,16 @@ void restoreAndReraise(int sig)
 
 std::optional<QByteArray> readSecretFromTerminal(const QString &prompt)
 {
-    const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
-    if (fd < 0)
+    const FileDescriptor tty = openFile("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (!tty)
         return std::nullopt;
+    const int fd = tty.get();
     struct termios saved;
-    if (::tcgetattr(fd, &saved) != 0) {
-        ::close(fd);
+    if (::tcgetattr(fd, &saved) != 0)
         return std::nullopt;
-    }
     const QByteArray promptBytes = prompt.toUtf8();
-    if (::write(fd, promptBytes.constData(), promptBytes.size()) < 0) {
-        ::close(fd);
+    if (::write(fd, promptBytes.constData(), promptBytes.size()) < 0)
         return std::nullopt;
-    }
 
     g_ttyFd = fd;
     g_saved = saved;
@@ -65,7 +64,6 @@ std::optional<QByteArray> readSecretFromTerminal(const QString &prompt)
     std::signal(SIGTERM, oldTerm);
     std::signal(SIGHUP, oldHup);
     g_ttyFd = -1;
-    ::close(fd);
     if (!complete)
         return std::nullopt;
     if (line.endsWith('\r'))

@@ -1,15 +1,16 @@
 #include "dutylogfile.h"
 
 #include "dutylogformat.h"
+#include "fileerror.h"
 #include "filereader.h"
 #include "filewriter.h"
+#include "posixfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -56,48 +57,13 @@ qint64 readCount(const QString &path)
 // full disk.
 bool rewriteInPlace(const QString &path, const QByteArray &text)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
+    const FileDescriptor fd = openFile(QFile::encodeName(path), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (!fd)
         return false;
     struct stat st = {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == text.size();
-    for (qsizetype done = 0; ok && done < text.size();) {
-        const ssize_t n = ::pwrite(fd, text.constData() + done, size_t(text.size() - done), off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += n > 0 ? n : 0;
-    }
-    ok = ok && ::fdatasync(fd) == 0;
-    ::close(fd);
-    return ok;
+    return ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == text.size()
+        && writeAllAt(fd.get(), text, 0) == 0 && ::fdatasync(fd.get()) == 0;
 }
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Owns one open file descriptor.
-class Fd
-{
-public:
-    explicit Fd(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 } // namespace
 
@@ -316,9 +282,9 @@ qsizetype DutyLogFile::Shared::append(const QDate &date, const std::vector<const
     }
     const QString path = dutylogformat::filePath(dataDir, date);
     const QByteArray nativePath = QFile::encodeName(path);
-    Fd fd(::open(nativePath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-    if (fd.get() < 0) {
-        error = QStringLiteral("%1: %2").arg(path, errnoText(errno));
+    const FileDescriptor fd = openFile(nativePath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (!fd) {
+        error = QStringLiteral("%1: %2").arg(path, errorTextAsWritten(errno));
         return 0;
     }
 
@@ -327,7 +293,7 @@ qsizetype DutyLogFile::Shared::append(const QDate &date, const std::vector<const
     struct stat st = {};
     bool needLineEnd = false;
     if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        const Fd reader(::open(nativePath.constData(), O_RDONLY | O_CLOEXEC));
+        const FileDescriptor reader = openFile(nativePath, O_RDONLY | O_CLOEXEC);
         char last = '\n';
         if (reader.get() >= 0 && ::pread(reader.get(), &last, 1, st.st_size - 1) == 1)
             needLineEnd = last != '\n';
@@ -339,7 +305,7 @@ qsizetype DutyLogFile::Shared::append(const QDate &date, const std::vector<const
         if (needLineEnd)
             line.prepend('\n');
         if (::fstat(fd.get(), &st) != 0) {
-            error = QStringLiteral("%1: %2").arg(path, errnoText(errno));
+            error = QStringLiteral("%1: %2").arg(path, errorTextAsWritten(errno));
             break;
         }
         const ssize_t n = ::write(fd.get(), line.constData(), size_t(line.size()));
@@ -353,14 +319,14 @@ qsizetype DutyLogFile::Shared::append(const QDate &date, const std::vector<const
         // the next attempt finds the cut line and starts with a line end.
         if (n > 0 && ::ftruncate(fd.get(), st.st_size) != 0)
             qCWarning(lcDutyLog, "%s: a cut line stays in the file", qPrintable(path));
-        error = QStringLiteral("%1: %2").arg(path, errnoText(writeError));
+        error = QStringLiteral("%1: %2").arg(path, errorTextAsWritten(writeError));
         break;
     }
     if (done > 0 && ::fdatasync(fd.get()) != 0) {
         // The lines are in the file as far as this process can tell; writing
         // them again would double them. Say so, and go on.
         qCWarning(lcDutyLog, "%s: cannot be flushed to the disk: %s", qPrintable(path),
-                  qPrintable(errnoText(errno)));
+                  qPrintable(errorTextAsWritten(errno)));
     }
     return done;
 }

@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "clocktext.h"
 #include "fieldfile.h"
+#include "fileerror.h"
 #include "recordercommands.h"
 #include "takerecovery.h"
 #include "wavformat.h"
@@ -190,7 +191,7 @@ void RecorderController::recoverTakes()
             if (!t.file.isEmpty())
                 note(RecorderEvent {Kind::Recovered, t.file, t.dataBytes / WavFormat::BytesPerFrame, {}});
             else if (t.error != 0)
-                note(RecorderEvent {Kind::RecoveryFailed, t.take, 0, qt_error_string(t.error)});
+                note(RecorderEvent {Kind::RecoveryFailed, t.take, 0, errorTextAsWritten(t.error)});
         }
         showStatus();
     });

@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "dutylog.h"
+#include "fileerror.h"
 #include "recordercontroller.h"
 #include "takename.h"
 #include "wavformat.h"
@@ -159,7 +160,7 @@ void logRecoveredTakes(const QList<RecoveredTake> &takes, DutyLog &log, const Cl
         if (take.file.isEmpty()) {
             if (take.error == 0)
                 continue;
-            event = RecorderEvent {RecorderEvent::Kind::RecoveryFailed, take.take, 0, qt_error_string(take.error)};
+            event = RecorderEvent {RecorderEvent::Kind::RecoveryFailed, take.take, 0, errorTextAsWritten(take.error)};
         }
         if (const auto entry = recorderDutyEntry(event, clock.now(), programmes))
             log.write(*entry);

@@ -1,5 +1,7 @@
 #include "takefile.h"
 
+#include "fileerror.h"
+#include "posixfile.h"
 #include "wavformat.h"
 
 #include <QDir>
@@ -23,24 +25,6 @@ QByteArray native(const QString &path)
     return QFile::encodeName(path);
 }
 
-// Writes all of `bytes` at `offset`; 0 or the errno.
-int writeAllAt(int fd, QByteArrayView bytes, qint64 offset)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return EIO;
-        done += n;
-    }
-    return 0;
-}
-
 } // namespace
 
 bool DiskResult::diskFull() const
@@ -60,16 +44,7 @@ bool DiskResult::folderNotWritable() const
 
 QString DiskResult::text() const
 {
-    return error == 0 ? QString() : qt_error_string(error);
-}
-
-void syncFolder(const QString &dir)
-{
-    const int fd = ::open(native(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    return error == 0 ? QString() : errorTextAsWritten(error);
 }
 
 bool renameNoReplace(const QString &from, const QString &to)
@@ -114,21 +89,21 @@ std::shared_ptr<TakeFile> TakeFile::create(const QString &target, const QDateTim
         // unlocked, as a take killed at its creation is, and never deletes it.
         static std::atomic<unsigned> counter = 0;
         QByteArray unnamed;
-        int fd = -1;
-        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        FileDescriptor fd;
+        for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
             unnamed = native(QStringLiteral("%1/.%2~new-%3-%4")
                                  .arg(folder, info.fileName())
                                  .arg(::getpid())
                                  .arg(counter.fetch_add(1)));
-            fd = ::open(unnamed.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (fd < 0 && errno != EEXIST)
+            fd = openFile(unnamed, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (!fd && errno != EEXIST)
                 break;
         }
-        if (fd < 0) {
+        if (!fd) {
             r.error = errno;
         } else {
-            ::flock(fd, LOCK_EX | LOCK_NB);
-            take.reset(new TakeFile(fd, QFile::decodeName(unnamed), info.absoluteFilePath(), {}));
+            ::flock(fd.get(), LOCK_EX | LOCK_NB);
+            take.reset(new TakeFile(std::move(fd), QFile::decodeName(unnamed), info.absoluteFilePath(), {}));
             r = take->writeHeader(0);
             if (r.ok())
                 r.error = take->giveTakeName(TakeName {info.fileName(), stamp, 1});
@@ -143,24 +118,20 @@ std::shared_ptr<TakeFile> TakeFile::create(const QString &target, const QDateTim
     return take;
 }
 
-TakeFile::TakeFile(int fd, const QString &path, const QString &target, TakeName name)
-    : m_fd(fd)
+TakeFile::TakeFile(FileDescriptor fd, const QString &path, const QString &target, TakeName name)
+    : m_fd(std::move(fd))
     , m_path(path)
     , m_target(target)
     , m_name(std::move(name))
 {
 }
 
-TakeFile::~TakeFile()
-{
-    // A take not closed on purpose stays as it is, for recovery.
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+// A take not closed on purpose stays as it is, for recovery.
+TakeFile::~TakeFile() = default;
 
 DiskResult TakeFile::writeHeader(qint64 dataBytes)
 {
-    return DiskResult {writeAllAt(m_fd, wavHeader(dataBytes), 0)};
+    return DiskResult {writeAllAt(m_fd.get(), wavHeader(dataBytes), 0)};
 }
 
 TakeFile::AppendResult TakeFile::append(QByteArrayView pcm)
@@ -168,26 +139,12 @@ TakeFile::AppendResult TakeFile::append(QByteArrayView pcm)
     const qint64 total = pcm.size() - pcm.size() % WavFormat::BytesPerFrame;
     const qint64 at = WavFormat::HeaderSize + m_dataBytes;
     qint64 written = 0;
-    int error = 0;
-    while (written < total) {
-        const ssize_t n = ::pwrite(m_fd, pcm.data() + written, size_t(total - written), off_t(at + written));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        if (n == 0) {
-            error = EIO;
-            break;
-        }
-        written += n;
-    }
+    const int error = writeAllAt(m_fd.get(), pcm.first(total), at, &written);
     // A frame cut in two by a full disk is taken back, so the channels
     // never shift and the header's size stays a whole number of frames.
     const qint64 whole = written - written % WavFormat::BytesPerFrame;
     if (whole != written)
-        ::ftruncate(m_fd, off_t(at + whole));
+        ::ftruncate(m_fd.get(), off_t(at + whole));
     m_dataBytes += whole;
 
     AppendResult out;
@@ -229,7 +186,7 @@ DiskResult TakeFile::refreshHeader()
 DiskResult TakeFile::sync()
 {
     m_syncedAt = m_dataBytes;
-    return DiskResult {::fdatasync(m_fd) == 0 ? 0 : errno};
+    return DiskResult {::fdatasync(m_fd.get()) == 0 ? 0 : errno};
 }
 
 int TakeFile::giveTakeName(TakeName name)
@@ -250,7 +207,7 @@ int TakeFile::giveTakeName(TakeName name)
 
 void TakeFile::restamp(const QDateTime &stamp)
 {
-    if (m_saved || m_dataBytes > 0 || m_fd < 0)
+    if (m_saved || m_dataBytes > 0 || !m_fd)
         return;
     const QString folder = QFileInfo(m_path).absolutePath();
     TakeName name = m_name;
@@ -282,7 +239,7 @@ DiskResult TakeFile::placeAtTarget()
     struct stat mine;
     if (::stat(target.constData(), &existing) != 0)
         return DiskResult {errno};
-    if (::fstat(m_fd, &mine) != 0)
+    if (::fstat(m_fd.get(), &mine) != 0)
         return DiskResult {errno};
     // Both times come from the file system's clock; the take's was set by
     // its last write, a moment ago.
@@ -312,7 +269,7 @@ DiskResult TakeFile::keepOnDisk(QString *replaced)
 {
     struct stat onDisk;
     struct stat mine;
-    if (::fstat(m_fd, &mine) != 0)
+    if (::fstat(m_fd.get(), &mine) != 0)
         return DiskResult {errno};
     if (::stat(native(m_path).constData(), &onDisk) == 0 && onDisk.st_dev == mine.st_dev
         && onDisk.st_ino == mine.st_ino)
@@ -322,40 +279,41 @@ DiskResult TakeFile::keepOnDisk(QString *replaced)
     // to a name of its own and go on there.
     const QString folder = QFileInfo(m_path).absolutePath();
     const qint64 size = WavFormat::HeaderSize + m_dataBytes;
-    int fd = -1;
+    FileDescriptor fd;
     QString path;
-    for (int number = 2; number < 100 && fd < 0; ++number) {
+    for (int number = 2; number < 100 && !fd; ++number) {
         path = numberedFileName(m_target, number);
-        fd = ::open(native(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST)
+        fd = openFile(native(path), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (!fd && errno != EEXIST)
             return DiskResult {errno};
     }
-    if (fd < 0)
+    if (!fd)
         return DiskResult {EEXIST};
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     int error = 0;
     for (qint64 at = 0; at < size && error == 0;) {
-        const ssize_t n = ::pread(m_fd, buffer.data(), size_t(qMin<qint64>(buffer.size(), size - at)), off_t(at));
+        const ssize_t n = ::pread(m_fd.get(), buffer.data(), size_t(qMin<qint64>(buffer.size(), size - at)), off_t(at));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             error = n < 0 ? errno : EIO;
             break;
         }
-        error = writeAllAt(fd, QByteArrayView(buffer.constData(), n), at);
+        error = writeAllAt(fd.get(), QByteArrayView(buffer.constData(), n), at);
         at += n;
     }
-    if (error == 0 && ::fsync(fd) != 0)
+    if (error == 0 && ::fsync(fd.get()) != 0)
         error = errno;
     if (error != 0) {
-        ::close(fd);
+        fd.reset();
         ::unlink(native(path).constData());
         return DiskResult {error};
     }
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    syncFolder(folder);
-    ::close(m_fd);
-    m_fd = fd;
+    ::flock(fd.get(), LOCK_EX | LOCK_NB);
+    // The copy is whole and synced; its name is made to last too, as far
+    // as the folder allows (a failure here is no reason to lose the copy).
+    (void)syncFolder(folder);
+    m_fd = std::move(fd);
     if (replaced)
         *replaced = m_path;
     m_path = path;
@@ -373,7 +331,7 @@ QString TakeFile::takeReplaced()
 DiskResult TakeFile::save()
 {
     DiskResult r = refreshHeader();
-    if (r.ok() && ::fsync(m_fd) != 0)
+    if (r.ok() && ::fsync(m_fd.get()) != 0)
         r.error = errno;
     if (r.ok() && m_saved) {
         QString replaced;
@@ -384,7 +342,9 @@ DiskResult TakeFile::save()
         r = placeAtTarget();
     }
     if (r.ok()) {
-        syncFolder(QFileInfo(m_path).absolutePath());
+        // The file itself is synced: a folder that cannot be synced only
+        // puts the new name at risk in a power cut, and the save stands.
+        (void)syncFolder(QFileInfo(m_path).absolutePath());
         m_syncedAt = m_dataBytes;
         m_saved = true;
         m_savedBytes = m_dataBytes;
@@ -395,7 +355,7 @@ DiskResult TakeFile::save()
 
 void TakeFile::close()
 {
-    if (m_fd < 0)
+    if (!m_fd)
         return;
     // What was saved must not vanish with a file that is no longer on disk.
     if (m_saved && !m_lastSaveFailed) {
@@ -406,17 +366,16 @@ void TakeFile::close()
     }
     if (m_lastSaveFailed) {
         refreshHeader();
-        ::fsync(m_fd);
+        ::fsync(m_fd.get());
     } else if (!m_saved) {
         ::unlink(native(m_path).constData());
     } else if (m_dataBytes > m_savedBytes) {
         m_dataBytes = m_savedBytes;
-        ::ftruncate(m_fd, off_t(WavFormat::HeaderSize + m_dataBytes));
+        ::ftruncate(m_fd.get(), off_t(WavFormat::HeaderSize + m_dataBytes));
         refreshHeader();
-        ::fsync(m_fd);
+        ::fsync(m_fd.get());
     }
-    ::close(m_fd);
-    m_fd = -1;
+    m_fd.reset();
 }
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "posixfile.h"
 #include "takename.h"
 
 #include <QByteArrayView>
@@ -111,14 +112,14 @@ public:
     void close();
 
 private:
-    TakeFile(int fd, const QString &path, const QString &target, TakeName name);
+    TakeFile(FileDescriptor fd, const QString &path, const QString &target, TakeName name);
     DiskResult writeHeader(qint64 dataBytes);
     // Renames the file to `name`, or the next free serial; 0 or the errno.
     int giveTakeName(TakeName name);
     DiskResult placeAtTarget();
     DiskResult keepOnDisk(QString *replaced);
 
-    int m_fd = -1;
+    FileDescriptor m_fd;
     QString m_path;
     QString m_target;
     TakeName m_name;
@@ -133,8 +134,6 @@ private:
     QString m_replaced;
 };
 
-// Syncs the folder `dir`, so a rename in it is on disk.
-void syncFolder(const QString &dir);
 // Renames `from` to `to` unless `to` exists; false (errno EEXIST) if it does.
 bool renameNoReplace(const QString &from, const QString &to);
 

@@ -1,6 +1,7 @@
 #include "takerecovery.h"
 
 #include "diskqueue.h"
+#include "posixfile.h"
 #include "takefile.h"
 #include "takename.h"
 #include "wavformat.h"
@@ -24,14 +25,14 @@ RecoveredTake recoverOne(const QDir &dir, const QString &fileName, const TakeNam
     RecoveredTake out;
     out.take = dir.filePath(fileName);
     const QByteArray path = QFile::encodeName(out.take);
-    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
+    const FileDescriptor file = openFile(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (!file) {
         out.error = errno;
         return out;
     }
+    const int fd = file.get();
     const auto done = [&](int error) {
         out.error = error;
-        ::close(fd);
         return out;
     };
     // A recorder still writing it holds the lock.
@@ -64,15 +65,16 @@ RecoveredTake recoverOne(const QDir &dir, const QString &fileName, const TakeNam
     if (::ftruncate(fd, off_t(WavFormat::HeaderSize + dataBytes)) != 0)
         return done(errno);
     const QByteArray header = wavHeader(dataBytes);
-    if (::pwrite(fd, header.constData(), size_t(header.size()), 0) != header.size())
-        return done(errno ? errno : EIO);
+    if (const int error = writeAllAt(fd, header, 0))
+        return done(error);
     if (::fsync(fd) != 0)
         return done(errno);
     for (int attempt = 1; attempt < 1000; ++attempt) {
         const QString visible = dir.filePath(recoveredFileName(name.targetFileName, name.started, attempt));
         if (renameNoReplace(out.take, visible)) {
             out.file = visible;
-            syncFolder(dir.path());
+            // The file is synced; the folder only keeps its new name.
+            (void)syncFolder(dir.path());
             return done(0);
         }
         if (errno != EEXIST)

@@ -1,5 +1,7 @@
 #include "wavformat.h"
 
+#include "wavheader.h"
+
 #include <QtEndian>
 
 #include <limits>
@@ -31,21 +33,6 @@ void putU16(QByteArray &out, quint16 v)
     char b[2];
     qToLittleEndian(v, b);
     out.append(b, 2);
-}
-
-quint64 u64At(QByteArrayView v, qsizetype at)
-{
-    return qFromLittleEndian<quint64>(v.data() + at);
-}
-
-quint32 u32At(QByteArrayView v, qsizetype at)
-{
-    return qFromLittleEndian<quint32>(v.data() + at);
-}
-
-quint16 u16At(QByteArrayView v, qsizetype at)
-{
-    return qFromLittleEndian<quint16>(v.data() + at);
 }
 
 } // namespace
@@ -88,63 +75,35 @@ bool isTakeHeader(QByteArrayView head)
 {
     if (head.size() < WavFormat::HeaderSize)
         return false;
-    const QByteArrayView riff = head.first(4);
-    const QByteArrayView reserve = head.sliced(12, 4);
-    if (!((riff == "RIFF" && reserve == "JUNK") || (riff == "RF64" && reserve == "ds64")))
+    const std::optional<WavHeader> header = readWavHeader(head.first(WavFormat::HeaderSize));
+    if (!header || header->chunks.size() != 2)
         return false;
-    return head.sliced(8, 4) == "WAVE" && u32At(head, 16) == Ds64BodySize && head.sliced(48, 4) == "fmt "
-        && u32At(head, 52) == 16 && u16At(head, 56) == 1 && u16At(head, 58) == WavFormat::Channels
-        && u32At(head, 60) == WavFormat::SampleRate && u16At(head, 68) == WavFormat::BytesPerFrame && u16At(head, 70) == WavFormat::BitsPerSample
-        && head.sliced(72, 4) == "data";
+    // The first chunk at 12 and its size pin the fmt chunk at 48, whose size
+    // pins the data chunk at 72.
+    const WavChunk &reserve = header->chunks.at(0);
+    const WavChunk &format = header->chunks.at(1);
+    return reserve.id == (header->rf64 ? "ds64" : "JUNK") && reserve.size == Ds64BodySize
+        && format.id == "fmt " && format.size == 16 && header->dataOffset == WavFormat::HeaderSize
+        && header->formatTag == WavHeader::PcmTag && header->channels == WavFormat::Channels
+        && header->sampleRate == WavFormat::SampleRate && header->blockAlign == WavFormat::BytesPerFrame
+        && header->bitsPerSample == WavFormat::BitsPerSample;
 }
 
 std::optional<WavInfo> parseWavHeader(QByteArrayView head, qint64 fileSize)
 {
-    if (head.size() < 12 || head.sliced(8, 4) != "WAVE")
+    const std::optional<WavHeader> header = readWavHeader(head);
+    if (!header || header->dataSize > quint64(std::numeric_limits<qint64>::max() - header->dataOffset)
+        || header->dataOffset + qint64(header->dataSize) > fileSize)
         return std::nullopt;
     WavInfo info;
-    if (head.first(4) == "RF64")
-        info.rf64 = true;
-    else if (head.first(4) != "RIFF")
-        return std::nullopt;
-    bool haveFormat = false;
-    std::optional<quint64> ds64DataSize;
-    qsizetype at = 12;
-    while (at + 8 <= head.size()) {
-        const QByteArrayView id = head.sliced(at, 4);
-        const quint32 size = u32At(head, at + 4);
-        const qsizetype body = at + 8;
-        if (id == "ds64" && info.rf64) {
-            if (size < 24 || body + 24 > head.size())
-                return std::nullopt;
-            ds64DataSize = u64At(head, body + 8);
-        } else if (id == "fmt ") {
-            if (size < 16 || body + 16 > head.size())
-                return std::nullopt;
-            info.audioFormat = u16At(head, body);
-            info.channels = u16At(head, body + 2);
-            info.sampleRate = int(u32At(head, body + 4));
-            info.bitsPerSample = u16At(head, body + 14);
-            haveFormat = true;
-        } else if (id == "data") {
-            if (!haveFormat)
-                return std::nullopt;
-            quint64 dataSize = size;
-            if (info.rf64 && size == Unknown32) {
-                if (!ds64DataSize)
-                    return std::nullopt;
-                dataSize = *ds64DataSize;
-            }
-            if (dataSize > quint64(std::numeric_limits<qint64>::max() - body)
-                || body + qint64(dataSize) > fileSize)
-                return std::nullopt;
-            info.dataOffset = body;
-            info.dataBytes = qint64(dataSize);
-            return info;
-        }
-        at = body + qsizetype(size) + (size & 1);
-    }
-    return std::nullopt;
+    info.audioFormat = header->formatTag;
+    info.channels = header->channels;
+    info.sampleRate = int(header->sampleRate);
+    info.bitsPerSample = header->bitsPerSample;
+    info.rf64 = header->rf64;
+    info.dataOffset = header->dataOffset;
+    info.dataBytes = qint64(header->dataSize);
+    return info;
 }
 
 } // namespace corvane

@@ -38,7 +38,8 @@ QByteArray wavHeader(qint64 dataBytes);
 // The size fields are not checked; they may be behind the file.
 bool isTakeHeader(QByteArrayView head);
 
-// What a reader finds in a PCM wave file: the format and where the samples lie.
+// A take read back: its format and where its samples lie (readWavHeader in
+// common reads the header).
 struct WavInfo
 {
     int audioFormat = 0; // 1 = PCM
@@ -50,9 +51,9 @@ struct WavInfo
     qint64 dataBytes = 0;
 };
 
-// Parses the RIFF or RF64 chunks of a wave file's first bytes (at least up
-// to the start of the data chunk). `fileSize` checks that the data chunk is
-// whole.
+// Reads the RIFF or RF64 header in a wave file's first bytes (at least up
+// to the start of the data chunk) with readWavHeader; nullopt also when the
+// data chunk does not end within `fileSize`.
 std::optional<WavInfo> parseWavHeader(QByteArrayView head, qint64 fileSize);
 
 } // namespace corvane

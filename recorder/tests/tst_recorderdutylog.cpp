@@ -254,7 +254,7 @@ private slots:
                                     "recovered after the recorder ended abnormally, length 00:03"),
                      QStringLiteral("18:59:58.000\t-\t录音 晚间新闻\t/r/.晚间新闻3.wav~20261215-210000.take.wav\tfailed\t"
                                     "a take left behind could not be recovered, it is tried again when a recorder "
-                                    "window opens: %1").arg(qt_error_string(EROFS)),
+                                    "window opens: Read-only file system"),
                  }));
     }
 };

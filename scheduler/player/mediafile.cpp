@@ -1,6 +1,7 @@
 #include "mediafile.h"
 
 #include "fileerror.h"
+#include "posixfile.h"
 #include "playlist.h"
 
 #include <QDir>
@@ -162,11 +163,9 @@ MediaFileState inspectMediaFile(const QString &path)
     if (isPlaylistName(path))
         return state(MediaFileState::Playable);
 
-    int fd = -1;
-    do {
-        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+    const FileDescriptor file = openFile(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = file.get();
+    if (!file) {
         const int error = errno;
         if (error == ENOENT)
             return state(MediaFileState::Missing, errorText(error));
@@ -179,7 +178,6 @@ MediaFileState inspectMediaFile(const QString &path)
     if (::fstat(fd, &st) != 0) {
         readError = errorText(errno);
     } else if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
         return state(MediaFileState::NotRegularFile, fileTypeText(st.st_mode));
     } else {
         while (got < head.size()) {
@@ -195,7 +193,6 @@ MediaFileState inspectMediaFile(const QString &path)
             got += n;
         }
     }
-    ::close(fd);
     if (!readError.isEmpty())
         return state(MediaFileState::Undecodable, readError);
     head.truncate(got);

@@ -10,7 +10,6 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QThreadPool>
-#include <QtEndian>
 
 #include <cstdio>
 #include <vector>
@@ -29,23 +28,9 @@ constexpr quint16 kALaw = 0x0006;
 constexpr quint16 kMuLaw = 0x0007;
 constexpr quint16 kMpeg = 0x0050;
 constexpr quint16 kMpegLayer3 = 0x0055;
-constexpr quint16 kExtensible = 0xfffe;
-
-// A WAV file walks past at most this many chunks before its data chunk.
-constexpr int kMaxChunks = 64;
 
 // Part of the cache key: a change of what the copies hold makes new ones.
 constexpr char kCopyVersion[] = "pcm16-1";
-
-quint16 le16(const char *p)
-{
-    return qFromLittleEndian<quint16>(p);
-}
-
-quint32 le32(const char *p)
-{
-    return qFromLittleEndian<quint32>(p);
-}
 
 // Renews a copy's time of change, which orders the cache from the most
 // recently played.
@@ -68,45 +53,10 @@ std::optional<WavHeader> readWavHeader(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    char riff[12];
-    if (file.read(riff, 12) != 12 || qstrncmp(riff, "RIFF", 4) != 0 || qstrncmp(riff + 8, "WAVE", 4) != 0)
+    std::optional<WavHeader> header = readWavHeader(file);
+    if (header && header->rf64)
         return std::nullopt;
-
-    std::optional<WavHeader> header;
-    const qint64 fileSize = file.size();
-    qint64 pos = 12;
-    for (int chunk = 0; chunk < kMaxChunks && pos + 8 <= fileSize; ++chunk) {
-        char head[8];
-        if (!file.seek(pos) || file.read(head, 8) != 8)
-            return std::nullopt;
-        const quint32 size = le32(head + 4);
-        if (qstrncmp(head, "fmt ", 4) == 0) {
-            char fmt[40] = {};
-            const qint64 wanted = qMin<qint64>(size, qint64(sizeof fmt));
-            if (size < 16 || file.read(fmt, wanted) != wanted)
-                return std::nullopt;
-            WavHeader h;
-            h.format = le16(fmt);
-            h.channels = le16(fmt + 2);
-            h.sampleRate = le32(fmt + 4);
-            h.bitsPerSample = le16(fmt + 14);
-            // WAVE_FORMAT_EXTENSIBLE names its coding in the first two bytes
-            // of the sub-format GUID.
-            if (h.format == kExtensible && size >= 40) {
-                h.extensible = true;
-                h.format = le16(fmt + 24);
-            }
-            header = h;
-        } else if (qstrncmp(head, "data", 4) == 0) {
-            if (!header)
-                return std::nullopt;
-            header->dataSize = size;
-            return header;
-        }
-        // Chunks are padded to an even size.
-        pos += 8 + qint64(size) + (size & 1);
-    }
-    return std::nullopt;
+    return header;
 }
 
 bool wavNeedsDecoding(const WavHeader &header)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wavheader.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -14,23 +16,11 @@ class QThreadPool;
 
 namespace corvane {
 
-// What the RIFF header of a WAV file says, read without touching its audio.
-struct WavHeader
-{
-    // The format tag; for WAVE_FORMAT_EXTENSIBLE the tag of its sub-format.
-    quint16 format = 0;
-    bool extensible = false;
-    quint16 channels = 0;
-    quint32 sampleRate = 0;
-    quint16 bitsPerSample = 0;
-    // The size the data chunk declares.
-    quint32 dataSize = 0;
-};
-
-// Reads the header of the RIFF WAVE file at `path`: a few small reads, from
-// chunk header to chunk header, up to the data chunk. nullopt for anything
-// that is not a RIFF WAVE file with a format and a data chunk (other files
-// are not this code's business).
+// Reads the header of the RIFF WAVE file at `path` (readWavHeader in
+// common: a few small reads, from chunk header to chunk header, up to the
+// data chunk). nullopt for anything that is not a RIFF WAVE file with a
+// format and a data chunk, RF64 included (other files are not this code's
+// business: they play as they are).
 std::optional<WavHeader> readWavHeader(const QString &path);
 
 // True when GStreamer 1.22 would not play such a file whole, so the player

@@ -3,6 +3,7 @@
 // without making the caller wait. Nothing plays here (tst_soundfiles
 // listens to the result).
 #include "mediafixtures.h"
+#include "wavbytes.h"
 #include "wavrepair.h"
 
 #include <QDateTime>
@@ -19,40 +20,6 @@ using namespace corvane;
 using namespace corvane::testsupport;
 
 namespace {
-
-QByteArray le16(quint16 v)
-{
-    char b[2];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 2);
-}
-
-QByteArray le32(quint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 4);
-}
-
-QByteArray chunk(const char *id, const QByteArray &body)
-{
-    QByteArray out = QByteArray(id, 4) + le32(quint32(body.size())) + body;
-    if (body.size() % 2)
-        out += '\0';
-    return out;
-}
-
-QByteArray fmtBody(quint16 format, quint16 channels, quint32 rate, quint16 bits)
-{
-    const quint16 align = quint16(channels * bits / 8);
-    return le16(format) + le16(channels) + le32(rate) + le32(rate * align) + le16(align) + le16(bits);
-}
-
-// A RIFF WAVE file of the given chunks.
-QByteArray riff(const QByteArray &chunks)
-{
-    return "RIFF" + le32(quint32(4 + chunks.size())) + "WAVE" + chunks;
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {

@@ -3,6 +3,7 @@
 // program must exit 1 naming the file and the reason, and the data folder
 // must stay byte for byte as it was, with no temporary file left behind.
 #include "ctltestsupport.h"
+#include "testfiles.h"
 
 #include "dateexceptions.h"
 #include "smallfilesystem.h"
@@ -10,17 +11,11 @@
 #include <QtTest>
 
 using namespace corvane;
+using corvane::testsupport::writeBytes;
 using namespace corvane::ctltest;
 using corvane::testsupport::SmallFileSystem;
 
 namespace {
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
-}
 
 // A year's calendar far larger than what is left free while it writes:
 // every day of 2027 and 2028 with a comment.

@@ -7,47 +7,12 @@
 # good, and the duty log says the operator quit it.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-src=${CORVANE_SOURCE_DIR:?}
-build=${CORVANE_BINARY_DIR:?}
+launched=corvane
+source "$(dirname "${BASH_SOURCE[0]}")/launchedprogram.sh"
 : "${DISPLAY:?this test needs an X server: run it through tools/test-env.sh --xvfb}"
 
-# Installed-like tree: the launcher beside the built program.
-prefix="$tmp/prefix"
-mkdir -p "$prefix/bin"
-cp "$src/packaging/corvane-launcher" "$prefix/bin/"
-ln -s "$build/bin/corvane" "$prefix/bin/corvane"
 data="$tmp/值班 data"
 mkdir -p "$data"
-# A killed sanitizer build must die of the signal as the release build
-# does, not report it and exit; and no core files.
-export ASAN_OPTIONS=detect_leaks=0:handle_segv=0
-ulimit -c 0
-
-launcher_pid=
-cleanup() {
-    if [ -n "$launcher_pid" ]; then
-        pkill -KILL -P "$launcher_pid" 2>/dev/null || true
-        kill -KILL "$launcher_pid" 2>/dev/null || true
-    fi
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-# The corvane the launcher runs now; empty when none.
-program() { pgrep -P "$launcher_pid" -x corvane || true; }
-
-# wait_program NOT_PID: waits up to 60 s for a corvane other than NOT_PID.
-wait_program() {
-    local pid=
-    for _ in $(seq 1 600); do
-        pid=$(program)
-        [ -n "$pid" ] && [ "$pid" != "$1" ] && break
-        pid=
-        kill -0 "$launcher_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    echo "$pid"
-}
 
 # wait_window: the geometry WxH+X+Y of corvane's main window (its client
 # area, in root coordinates), once it shows (after the start-up banner),

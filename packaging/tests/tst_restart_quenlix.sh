@@ -4,43 +4,12 @@
 # stopped with SIGSTOP it is ended, started again and logged hung.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-src=${CORVANE_SOURCE_DIR:?}
-build=${CORVANE_BINARY_DIR:?}
+launched=quenlix
+source "$(dirname "${BASH_SOURCE[0]}")/launchedprogram.sh"
 : "${DISPLAY:?this test needs an X server: run it through tools/test-env.sh --xvfb}"
 
-prefix="$tmp/prefix"
-mkdir -p "$prefix/bin"
-cp "$src/packaging/corvane-launcher" "$prefix/bin/"
-ln -s "$build/bin/quenlix" "$prefix/bin/quenlix"
 data="$tmp/data"
 mkdir -p "$data"
-export ASAN_OPTIONS=detect_leaks=0:handle_segv=0
-ulimit -c 0
-
-launcher_pid=
-cleanup() {
-    if [ -n "$launcher_pid" ]; then
-        pkill -KILL -P "$launcher_pid" 2>/dev/null || true
-        kill -KILL "$launcher_pid" 2>/dev/null || true
-    fi
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-program() { pgrep -P "$launcher_pid" -x quenlix || true; }
-
-# wait_program NOT_PID: waits up to 60 s for a quenlix other than NOT_PID.
-wait_program() {
-    local pid=''
-    for _ in $(seq 1 600); do
-        pid=$(program)
-        [ -n "$pid" ] && [ "$pid" != "$1" ] && break
-        pid=''
-        kill -0 "$launcher_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    echo "$pid"
-}
 
 hang_seconds=20
 CORVANE_DATA_DIR="$data" CORVANE_HANG_SECONDS=$hang_seconds \

@@ -1,4 +1,4 @@
-# Sourced, after common.sh, by the tests that run a real program of the
+# Sourced, after tests/support/testlib.sh, by the tests that run a real program of the
 # system under corvane-launcher --restart; $launched names that program
 # (corvane, quenlix). Gives an installed-like tree in $prefix (the launcher
 # beside the built program), a sanitizer build that dies of a signal as the

@@ -5,7 +5,7 @@
 # here) past the five quick failures after which it once gave up, and the
 # duty log has one line for all those failures. Once an X server comes up on
 # that display, corvane shows its window and a "restarted" line follows.
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/testlib.sh"
 
 launched=corvane
 source "$(dirname "${BASH_SOURCE[0]}")/launchedprogram.sh"

@@ -5,7 +5,7 @@
 # stopped with SIGSTOP (its event loop stands still) it is ended and comes
 # back, and the duty log says it hung; its menu item "退出" ends it for
 # good, and the duty log says the operator quit it.
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/testlib.sh"
 
 launched=corvane
 source "$(dirname "${BASH_SOURCE[0]}")/launchedprogram.sh"

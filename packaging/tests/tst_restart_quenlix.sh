@@ -2,7 +2,7 @@
 # The real quenlix under corvane-launcher --restart on the test X server:
 # it beats its own heartbeat file (.quenlix.heartbeat, not corvane's), and
 # stopped with SIGSTOP it is ended, started again and logged hung.
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/testlib.sh"
 
 launched=quenlix
 source "$(dirname "${BASH_SOURCE[0]}")/launchedprogram.sh"

@@ -48,3 +48,37 @@ wait_program() {
     done
     echo "$pid"
 }
+
+# start_launcher HANG_SECONDS: starts corvane-launcher --restart $launched
+# in the data folder $data (a hang noticed after HANG_SECONDS without a
+# heartbeat), its output in $tmp/launcher.log, and waits for the program it
+# starts, whose pid it puts in $first; the test fails at once without one.
+start_launcher() {
+    CORVANE_DATA_DIR="$data" CORVANE_HANG_SECONDS=$1 \
+        "$prefix/bin/corvane-launcher" --restart "$launched" >"$tmp/launcher.log" 2>&1 &
+    launcher_pid=$!
+    first=$(wait_program "")
+    if [ -z "$first" ]; then
+        echo "FAIL: $launched did not start: $(cat "$tmp/launcher.log")" >&2
+        exit 1
+    fi
+}
+
+# hang PID HANG_SECONDS: stops the program PID (SIGSTOP: its event loop
+# stands still) and waits until the launcher has ended it and started
+# another, whose pid it puts in $restarted (the test fails at once without
+# one); today's duty log must say that PID hung.
+hang() {
+    kill -STOP "$1"
+    restarted=$(wait_program "$1")
+    if [ -z "$restarted" ]; then
+        echo "FAIL: a stopped $launched was not started again: $(cat "$tmp/launcher.log")" >&2
+        kill -KILL "$1" 2>/dev/null || true
+        exit 1
+    fi
+    local log hung
+    log="$data/log/$(date +%F).tsv"
+    hung="gave no sign of life for $2 s (its event loop stood still): killed (KILL) when TERM had not ended it within 5 s; started again in 2 s"
+    grep -qF $'\t'"$launched"$'\t-\thung\t'"$hung" "$log" 2>/dev/null ||
+        fail "the duty log holds no hung line of $launched: $(cat "$log" 2>/dev/null)"
+}

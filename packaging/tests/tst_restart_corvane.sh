@@ -38,15 +38,7 @@ wait_window() {
 
 # A hang is noticed after 20 s without a heartbeat (it beats every 5 s).
 hang_seconds=20
-CORVANE_DATA_DIR="$data" CORVANE_HANG_SECONDS=$hang_seconds \
-    "$prefix/bin/corvane-launcher" --restart corvane >"$tmp/launcher.log" 2>&1 &
-launcher_pid=$!
-
-first=$(wait_program "")
-if [ -z "$first" ]; then
-    echo "FAIL: corvane did not start: $(cat "$tmp/launcher.log")" >&2
-    exit 1
-fi
+start_launcher $hang_seconds
 [ -n "$(wait_window)" ] || fail "the first corvane shows no main window"
 [ "$(readlink "/proc/$first/cwd")" = "$(cd "$data" && pwd -P)" ] ||
     fail "the first corvane runs in $(readlink "/proc/$first/cwd")"
@@ -66,17 +58,8 @@ grep -q $'\tcorvane\t-\tcrashed\tended by signal 11 (SEGV); started again in 2 s
     fail "the duty log holds no crashed line: $(cat "$log" 2>/dev/null)"
 
 # --- a hang: stopped, it is ended and started again ---------------------------
-kill -STOP "$second"
-third=$(wait_program "$second")
-if [ -z "$third" ]; then
-    echo "FAIL: a stopped corvane was not started again: $(cat "$tmp/launcher.log")" >&2
-    kill -KILL "$second" 2>/dev/null || true
-    exit 1
-fi
+hang "$second" $hang_seconds
 [ -n "$(wait_window)" ] || fail "the corvane started after the hang shows no main window"
-hung="gave no sign of life for $hang_seconds s (its event loop stood still): killed (KILL) when TERM had not ended it within 5 s; started again in 2 s"
-grep -qF $'\tcorvane\t-\thung\t'"$hung" "$log" 2>/dev/null ||
-    fail "the duty log holds no hung line: $(cat "$log" 2>/dev/null)"
 [ ! -e "/proc/$second" ] || fail "the stopped corvane $second is still there"
 
 # --- 退出: ended for good -----------------------------------------------------

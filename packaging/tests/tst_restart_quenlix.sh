@@ -12,15 +12,7 @@ data="$tmp/data"
 mkdir -p "$data"
 
 hang_seconds=20
-CORVANE_DATA_DIR="$data" CORVANE_HANG_SECONDS=$hang_seconds \
-    "$prefix/bin/corvane-launcher" --restart quenlix >"$tmp/launcher.log" 2>&1 &
-launcher_pid=$!
-
-first=$(wait_program "")
-if [ -z "$first" ]; then
-    echo "FAIL: quenlix did not start: $(cat "$tmp/launcher.log")" >&2
-    exit 1
-fi
+start_launcher $hang_seconds
 for _ in $(seq 1 300); do
     [ -e "$data/.quenlix.heartbeat" ] && break
     sleep 0.1
@@ -28,17 +20,8 @@ done
 [ -f "$data/.quenlix.heartbeat" ] || fail "quenlix has no heartbeat file"
 [ ! -e "$data/.corvane.heartbeat" ] || fail "quenlix beats corvane's heartbeat"
 
-kill -STOP "$first"
-second=$(wait_program "$first")
-if [ -z "$second" ]; then
-    kill -KILL "$first" 2>/dev/null || true
-    echo "FAIL: a stopped quenlix was not started again: $(cat "$tmp/launcher.log")" >&2
-    exit 1
-fi
-log="$data/log/$(date +%F).tsv"
-hung="gave no sign of life for $hang_seconds s (its event loop stood still): killed (KILL) when TERM had not ended it within 5 s; started again in 2 s"
-grep -qF $'\tquenlix\t-\thung\t'"$hung" "$log" 2>/dev/null ||
-    fail "the duty log holds no hung line of quenlix: $(cat "$log" 2>/dev/null)"
+hang "$first" $hang_seconds
+second=$restarted
 
 kill -TERM "$launcher_pid"
 got=0

@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -371,7 +370,7 @@ void tst_FrmAbout::open_isModalAndLoadsAfreshEachTime()
         QTest::keyClick(dialog->cmdSysInfo, Qt::Key_Escape);
     };
     for (int i = 0; i < 2; ++i) {
-        QTimer::singleShot(0, &owner, [&] { QTRY_VERIFY(QApplication::activeModalWidget()); inspectAndEsc(); });
+        whenModal([&](QWidget *) { inspectAndEsc(); });
         frmAbout::open(&owner);
     }
     QCOMPARE(seen, QStringList({QStringLiteral("关于 Corvane"), QStringLiteral("focus on cmdOK"),

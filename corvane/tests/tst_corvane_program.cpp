@@ -1,4 +1,5 @@
 #include "audiocapture.h"
+#include "builtprogram.h"
 #include "clocktext.h"
 #include "fieldfile.h"
 #include "soundserver.h"
@@ -21,11 +22,6 @@ using namespace corvane;
 using namespace corvane::testsupport;
 
 namespace {
-
-QString binary(const QString &name)
-{
-    return qEnvironmentVariable("CORVANE_BINARY_DIR") + QStringLiteral("/bin/") + name;
-}
 
 // The clock's next whole second, `seconds` on.
 QDateTime wholeSecondsFromNow(int seconds)
@@ -101,7 +97,7 @@ public:
     {
         m_errors.clear();
         m_process.setWorkingDirectory(dir);
-        m_process.start(binary(QStringLiteral("corvane")), {});
+        m_process.start(builtProgram(QStringLiteral("corvane")), {});
         return m_process.waitForStarted();
     }
 
@@ -200,7 +196,7 @@ private slots:
 void tst_CorvaneProgram::startedInAFolder_soundsTheCallAtItsSecond()
 {
     CORVANE_REQUIRE_SOUND_SERVER();
-    const QString program = binary(QStringLiteral("corvane"));
+    const QString program = builtProgram(QStringLiteral("corvane"));
     QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
 
     QTemporaryDir dir;
@@ -241,8 +237,8 @@ void tst_CorvaneProgram::startedInAFolder_soundsTheCallAtItsSecond()
 void tst_CorvaneProgram::aDaysCalls_readBackWithTheirOutcomes()
 {
     CORVANE_REQUIRE_SOUND_SERVER();
-    QVERIFY2(QFileInfo(binary(QStringLiteral("corvane"))).isExecutable(), "corvane is not built");
-    QVERIFY2(QFileInfo(binary(QStringLiteral("corvanectl"))).isExecutable(), "corvanectl is not built");
+    QVERIFY2(QFileInfo(builtProgram(QStringLiteral("corvane"))).isExecutable(), "corvane is not built");
+    QVERIFY2(QFileInfo(builtProgram(QStringLiteral("corvanectl"))).isExecutable(), "corvanectl is not built");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QString error;
@@ -269,7 +265,7 @@ void tst_CorvaneProgram::aDaysCalls_readBackWithTheirOutcomes()
     QVERIFY2(onset >= 0, "no reveille was heard");
 
     QProcess ctl;
-    ctl.start(binary(QStringLiteral("corvanectl")), {QStringLiteral("--dir"), dir.path(), QStringLiteral("log")});
+    ctl.start(builtProgram(QStringLiteral("corvanectl")), {QStringLiteral("--dir"), dir.path(), QStringLiteral("log")});
     QVERIFY(ctl.waitForFinished(10000));
     QCOMPARE(ctl.exitCode(), 0);
     const QStringList shown = QString::fromUtf8(ctl.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);

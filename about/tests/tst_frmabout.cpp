@@ -1,19 +1,20 @@
 #include "aboutinfo.h"
 #include "fakes.h"
 #include "frmabout.h"
+#include "modaldialog.h"
 #include "wrappinglabel.h"
 
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
 
 using namespace corvane;
 using namespace corvane::test;
+using corvane::testsupport::whenModal;
 
 namespace {
 
@@ -29,23 +30,6 @@ int spaceRun(const QString &text, qsizetype from)
     while (from + n < text.size() && text.at(from + n) == QChar(0x3000))
         ++n;
     return n;
-}
-
-// Runs `answer` on the next modal widget that opens (a message box), from
-// the event loop that opened it.
-void whenModalOpens(std::function<void(QWidget *)> answer)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && qobject_cast<QMessageBox *>(modal)) {
-            poll->stop();
-            poll->deleteLater();
-            answer(modal);
-        }
-    });
-    poll->start();
 }
 
 // A dialog over fakes, shown and active, with its platform at hand.
@@ -345,7 +329,7 @@ void tst_FrmAbout::realDialog_messageBoxTitledCorvaneWithOneOk()
     QString title, text, okText;
     int buttons = -1;
     bool hadIcon = true;
-    whenModalOpens([&](QWidget *modal) {
+    whenModal([&](QWidget *modal) {
         auto *box = static_cast<QMessageBox *>(modal);
         title = box->windowTitle();
         text = box->text();
@@ -353,7 +337,7 @@ void tst_FrmAbout::realDialog_messageBoxTitledCorvaneWithOneOk()
         hadIcon = box->icon() != QMessageBox::NoIcon;
         okText = box->button(QMessageBox::Ok)->text();
         box->button(QMessageBox::Ok)->click();
-    });
+    }, &QMessageBox::staticMetaObject);
     QTest::mouseClick(dialog.sysInfoButton, Qt::LeftButton); // returns once the box is closed
 
     QCOMPARE(title, QStringLiteral("Corvane"));
@@ -386,7 +370,7 @@ void tst_FrmAbout::open_isModalAndLoadsAfreshEachTime()
         QTest::keyClick(dialog->sysInfoButton, Qt::Key_Escape);
     };
     for (int i = 0; i < 2; ++i) {
-        QTimer::singleShot(0, &owner, [&] { QTRY_VERIFY(QApplication::activeModalWidget()); inspectAndEsc(); });
+        whenModal([&](QWidget *) { inspectAndEsc(); });
         frmAbout::open(&owner);
     }
     QCOMPARE(seen, QStringList({QStringLiteral("关于 Corvane"), QStringLiteral("focus on cmdOK"),

@@ -166,6 +166,8 @@ void tst_Heartbeat::folderNotWritable_failsWithTheReason()
     QTest::failOnWarning(warning);
     QVERIFY(!heartbeat.beat());
     QCOMPARE(heartbeat.errorString(), reason);
+    // Five beats' time: the beats that must not warn again are the
+    // behaviour tested, and nothing else tells when they have come.
     QTest::qWait(50);
     QVERIFY(!QFileInfo::exists(heartbeat.path()));
 }

@@ -4,6 +4,7 @@
 // leaves a "stepped" line and a "skipped" line for the call it jumped over,
 // and a step back a "stepped" line of its own, so the log shows why a call
 // never sounded, or sounded twice.
+#include "builtprogram.h"
 #include "fakedclock.h"
 #include "fieldfile.h"
 
@@ -15,12 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+using corvane::testsupport::builtProgram;
 
-QString binary(const QString &name)
-{
-    return qEnvironmentVariable("CORVANE_BINARY_DIR") + QStringLiteral("/bin/") + name;
-}
+namespace {
 
 bool writeText(const QString &path, const QByteArray &text)
 {
@@ -56,7 +54,7 @@ void tst_ClockSteps::steppedClock_callsJumpedOverSkippedAndStepsLogged()
     const QString faketime = qEnvironmentVariable("CORVANE_FAKETIME_LIBRARY");
     QVERIFY2(QFileInfo(faketime).isFile(),
              "libfaketime.so.1 was not found when the build was configured (package faketime)");
-    QVERIFY2(QFileInfo(binary(QStringLiteral("corvane"))).isExecutable(), "corvane is not built");
+    QVERIFY2(QFileInfo(builtProgram(QStringLiteral("corvane"))).isExecutable(), "corvane is not built");
 
     // Monday 14 December 2026: reveille at 08:01:00, which the step
     // forward from about 08:00:05 to 08:02:00 jumps over.
@@ -73,7 +71,7 @@ void tst_ClockSteps::steppedClock_callsJumpedOverSkippedAndStepsLogged()
         faketime, {{QStringLiteral("FAKETIME_TIMESTAMP_FILE"), clockFile},
                    {QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1")}}));
     corvane.setProcessChannelMode(QProcess::ForwardedChannels);
-    corvane.start(binary(QStringLiteral("corvane")), {});
+    corvane.start(builtProgram(QStringLiteral("corvane")), {});
     QVERIFY2(corvane.waitForStarted(), qPrintable(corvane.errorString()));
     auto end = qScopeGuard([&] {
         corvane.kill();

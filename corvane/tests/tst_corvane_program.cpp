@@ -1,4 +1,5 @@
 #include "audiocapture.h"
+#include "builtprogram.h"
 #include "clocktext.h"
 #include "fieldfile.h"
 #include "soundserver.h"
@@ -12,17 +13,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <functional>
+
 #include <sys/stat.h>
 
 using namespace corvane;
 using namespace corvane::testsupport;
 
 namespace {
-
-QString binary(const QString &name)
-{
-    return qEnvironmentVariable("CORVANE_BINARY_DIR") + QStringLiteral("/bin/") + name;
-}
 
 // The clock's next whole second, `seconds` on.
 QDateTime wholeSecondsFromNow(int seconds)
@@ -72,24 +71,114 @@ QStringList playLines(const QString &dir)
     return plays;
 }
 
-// Starts the built corvane in `dir`, its output on the test's.
-bool startCorvane(QProcess &corvane, const QString &dir)
+// The built corvane, run in a folder as the test's child: its output goes
+// to the test's, and its error output is kept as well.
+class Corvane
 {
-    corvane.setWorkingDirectory(dir);
-    corvane.setProcessChannelMode(QProcess::ForwardedChannels);
-    corvane.start(binary(QStringLiteral("corvane")), {});
-    return corvane.waitForStarted();
-}
-
-// Ends corvane as the desktop would (SIGTERM: the windows close, the log is
-// flushed), and kills it if it will not go.
-void endCorvane(QProcess &corvane)
-{
-    corvane.terminate();
-    if (!corvane.waitForFinished(10000)) {
-        corvane.kill();
-        corvane.waitForFinished();
+public:
+    Corvane()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process, [this] {
+            const QByteArray more = m_process.readAllStandardError();
+            m_errors += more;
+            std::fwrite(more.constData(), 1, size_t(more.size()), stderr);
+        });
     }
+    ~Corvane()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    bool start(const QString &dir)
+    {
+        m_errors.clear();
+        m_process.setWorkingDirectory(dir);
+        m_process.start(builtProgram(QStringLiteral("corvane")), {});
+        return m_process.waitForStarted();
+    }
+
+    // corvane reads today's table as its banner hands over to the window,
+    // and at once writes which table plays into the duty log, or says on
+    // its error output that the log cannot be written: from then on its
+    // calls go out.
+    bool isReady(const QString &dir) const
+    {
+        for (const QString &line : logLines(dir)) {
+            if (line.section(u'\t', 4, 4) == QLatin1String("table"))
+                return true;
+        }
+        return m_errors.contains("the duty log cannot be written");
+    }
+
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+    // Ends corvane as the desktop would (SIGTERM: the windows close, the
+    // log is flushed), and kills it if it will not go.
+    void end()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+    QByteArray m_errors;
+};
+
+// How long before the first call's second corvane must be ready: the
+// player's start delay and its preparing of the file come before it.
+constexpr qint64 LeadAfterReadyMs = 2000;
+
+// Starts corvane in `dir` with today's calls planned by plan(first), the
+// first at the whole second `first`, and waits until it is ready. corvane
+// reads its table as it starts, so the calls are planned a few seconds
+// ahead of a start that usually takes about one; when less than
+// LeadAfterReadyMs were left when it was ready (a loaded machine, a
+// sanitizer build), that run is ended, its duty log removed, and the calls
+// planned again as far ahead as the start took plus the lead. Returns the
+// first call's second; invalid, with the reason in *why, when corvane did
+// not get ready.
+QDateTime startWithCallsAhead(Corvane &corvane, const QString &dir,
+                              const std::function<bool(const QDateTime &first)> &plan, QString *why)
+{
+    int aheadSeconds = 4;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        const QDateTime first = wholeSecondsFromNow(aheadSeconds);
+        if (!plan(first)) {
+            *why = QStringLiteral("the calls could not be written");
+            return {};
+        }
+        QElapsedTimer startup;
+        startup.start();
+        if (!corvane.start(dir)) {
+            *why = corvane.process().errorString();
+            return {};
+        }
+        QTest::qWaitFor([&] { return corvane.isReady(dir) || !corvane.isRunning(); }, 30000);
+        if (!corvane.isReady(dir)) {
+            *why = corvane.isRunning() ? QStringLiteral("corvane was not ready within 30 s")
+                                       : QStringLiteral("corvane ended as it started");
+            return {};
+        }
+        if (QDateTime::currentDateTime().msecsTo(first) >= LeadAfterReadyMs)
+            return first;
+        qInfo("corvane was ready %lld ms after its start, too late for calls %d s ahead: planned again",
+              startup.elapsed(), aheadSeconds);
+        corvane.end();
+        QDir(QDir(dir).filePath(QStringLiteral("log"))).removeRecursively();
+        aheadSeconds = int(startup.elapsed() / 1000) + 2 + int(LeadAfterReadyMs / 1000);
+    }
+    *why = QStringLiteral("corvane was never ready ahead of its calls");
+    return {};
 }
 
 } // namespace
@@ -107,7 +196,7 @@ private slots:
 void tst_CorvaneProgram::startedInAFolder_soundsTheCallAtItsSecond()
 {
     CORVANE_REQUIRE_SOUND_SERVER();
-    const QString program = binary(QStringLiteral("corvane"));
+    const QString program = builtProgram(QStringLiteral("corvane"));
     QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
 
     QTemporaryDir dir;
@@ -120,20 +209,19 @@ void tst_CorvaneProgram::startedInAFolder_soundsTheCallAtItsSecond()
     QVERIFY2(encodeMp3(wav, dir.filePath(QStringLiteral("起床号.mp3")), &error), qPrintable(error));
     QVERIFY(QFile::remove(wav));
 
-    const QDateTime due = wholeSecondsFromNow(4);
-    QVERIFY(scheduleField(dir.path(), 2, clockText(due.time())));
-
     AudioCapture capture;
     QVERIFY2(capture.start(&error), qPrintable(error));
+    Corvane corvane;
+    const QDateTime due = startWithCallsAhead(corvane, dir.path(), [&dir](const QDateTime &first) {
+        return scheduleField(dir.path(), 2, clockText(first.time()));
+    }, &error);
+    QVERIFY2(due.isValid(), qPrintable(error));
     const qint64 dueNs = AudioCapture::nowNs() + QDateTime::currentDateTime().msecsTo(due) * 1000000;
 
-    QProcess corvane;
-    QVERIFY2(startCorvane(corvane, dir.path()), qPrintable(corvane.errorString()));
-
-    const qsizetype onset = capture.waitForTone(1000.0, -30.0, 0, 15000);
-    const bool running = corvane.state() == QProcess::Running;
-    corvane.kill();
-    corvane.waitForFinished();
+    const qsizetype onset = capture.waitForTone(1000.0, -30.0, capture.frameNow(), 15000);
+    const bool running = corvane.isRunning();
+    corvane.process().kill();
+    corvane.process().waitForFinished();
     QVERIFY2(running, "corvane ended before the call was due");
     QVERIFY2(onset >= 0, "no reveille was heard");
     // Not before its second: the onset lies after the start of the second.
@@ -149,34 +237,35 @@ void tst_CorvaneProgram::startedInAFolder_soundsTheCallAtItsSecond()
 void tst_CorvaneProgram::aDaysCalls_readBackWithTheirOutcomes()
 {
     CORVANE_REQUIRE_SOUND_SERVER();
-    QVERIFY2(QFileInfo(binary(QStringLiteral("corvane"))).isExecutable(), "corvane is not built");
-    QVERIFY2(QFileInfo(binary(QStringLiteral("corvanectl"))).isExecutable(), "corvanectl is not built");
+    QVERIFY2(QFileInfo(builtProgram(QStringLiteral("corvane"))).isExecutable(), "corvane is not built");
+    QVERIFY2(QFileInfo(builtProgram(QStringLiteral("corvanectl"))).isExecutable(), "corvanectl is not built");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QString error;
     QVERIFY2(writeReveille(dir.path(), &error), qPrintable(error));
-    const QDateTime call = wholeSecondsFromNow(4);
-    const QDateTime item = call.addSecs(3);
-    QVERIFY(scheduleField(dir.path(), 0, clockText(call.time())));
-    QVERIFY(scheduleField(dir.path(), 35, clockText(item.time())));
-    QVERIFY(scheduleField(dir.path(), 45, QStringLiteral("D:\\音乐\\无此文件.mp3")));
-    if (item.date() != call.date() || call.date() != QDate::currentDate())
-        QSKIP("too close to midnight for one day's log");
 
     AudioCapture capture;
     QVERIFY2(capture.start(&error), qPrintable(error));
-    QProcess corvane;
-    QVERIFY2(startCorvane(corvane, dir.path()), qPrintable(corvane.errorString()));
-    const qsizetype onset = capture.waitForTone(1000.0, -30.0, 0, 15000);
+    Corvane corvane;
+    const QDateTime call = startWithCallsAhead(corvane, dir.path(), [&dir](const QDateTime &first) {
+        return scheduleField(dir.path(), 0, clockText(first.time()))
+            && scheduleField(dir.path(), 35, clockText(first.addSecs(3).time()))
+            && scheduleField(dir.path(), 45, QStringLiteral("D:\\音乐\\无此文件.mp3"));
+    }, &error);
+    QVERIFY2(call.isValid(), qPrintable(error));
+    const QDateTime item = call.addSecs(3);
+    if (item.date() != call.date() || call.date() != QDate::currentDate())
+        QSKIP("too close to midnight for one day's log");
+    const qsizetype onset = capture.waitForTone(1000.0, -30.0, capture.frameNow(), 15000);
     // Each line is written once the player has said what became of the play.
     QTRY_VERIFY_WITH_TIMEOUT(playLines(dir.path()).size() >= 2, 20000);
-    const bool running = corvane.state() == QProcess::Running;
-    endCorvane(corvane);
+    const bool running = corvane.isRunning();
+    corvane.end();
     QVERIFY2(running, "corvane ended before the calls were due");
     QVERIFY2(onset >= 0, "no reveille was heard");
 
     QProcess ctl;
-    ctl.start(binary(QStringLiteral("corvanectl")), {QStringLiteral("--dir"), dir.path(), QStringLiteral("log")});
+    ctl.start(builtProgram(QStringLiteral("corvanectl")), {QStringLiteral("--dir"), dir.path(), QStringLiteral("log")});
     QVERIFY(ctl.waitForFinished(10000));
     QCOMPARE(ctl.exitCode(), 0);
     const QStringList shown = QString::fromUtf8(ctl.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
@@ -218,17 +307,18 @@ void tst_CorvaneProgram::logThatCannotBeWritten_neverStopsACall()
     QFile blocker(dir.filePath(QStringLiteral("log")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const QDateTime due = wholeSecondsFromNow(4);
-    QVERIFY(scheduleField(dir.path(), 0, clockText(due.time())));
 
     AudioCapture capture;
     QVERIFY2(capture.start(&error), qPrintable(error));
+    Corvane corvane;
+    const QDateTime due = startWithCallsAhead(corvane, dir.path(), [&dir](const QDateTime &first) {
+        return scheduleField(dir.path(), 0, clockText(first.time()));
+    }, &error);
+    QVERIFY2(due.isValid(), qPrintable(error));
     const qint64 dueNs = AudioCapture::nowNs() + QDateTime::currentDateTime().msecsTo(due) * 1000000;
-    QProcess corvane;
-    QVERIFY2(startCorvane(corvane, dir.path()), qPrintable(corvane.errorString()));
-    const qsizetype onset = capture.waitForTone(1000.0, -30.0, 0, 15000);
-    const bool running = corvane.state() == QProcess::Running;
-    endCorvane(corvane);
+    const qsizetype onset = capture.waitForTone(1000.0, -30.0, capture.frameNow(), 15000);
+    const bool running = corvane.isRunning();
+    corvane.end();
     QVERIFY2(running, "corvane ended");
     QVERIFY2(onset >= 0, "no reveille was heard");
     QVERIFY2(capture.timeOfFrame(onset) >= dueNs - 100 * 1000000, "heard before its second");
@@ -247,19 +337,20 @@ void tst_CorvaneProgram::fifoNamedAsAPlaylist_laterCallSoundsAndTheProgramEnds()
     QVERIFY2(writeReveille(dir.path(), &error), qPrintable(error));
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("media")));
     QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("media/fifo.m3u"))).constData(), 0644), 0);
-    const QDateTime item = wholeSecondsFromNow(4);
-    const QDateTime call = item.addSecs(2);
-    QVERIFY(scheduleField(dir.path(), 35, clockText(item.time())));
-    QVERIFY(scheduleField(dir.path(), 45, QStringLiteral("media\\fifo.m3u")));
-    QVERIFY(scheduleField(dir.path(), 0, clockText(call.time())));
-    if (call.date() != QDate::currentDate())
-        QSKIP("too close to midnight for one day's table");
 
     AudioCapture capture;
     QVERIFY2(capture.start(&error), qPrintable(error));
-    QProcess corvane;
-    QVERIFY2(startCorvane(corvane, dir.path()), qPrintable(corvane.errorString()));
-    const qsizetype onset = capture.waitForTone(1000.0, -30.0, 0, 20000);
+    Corvane corvane;
+    const QDateTime item = startWithCallsAhead(corvane, dir.path(), [&dir](const QDateTime &first) {
+        return scheduleField(dir.path(), 35, clockText(first.time()))
+            && scheduleField(dir.path(), 45, QStringLiteral("media\\fifo.m3u"))
+            && scheduleField(dir.path(), 0, clockText(first.addSecs(2).time()));
+    }, &error);
+    QVERIFY2(item.isValid(), qPrintable(error));
+    const QDateTime call = item.addSecs(2);
+    if (call.date() != QDate::currentDate())
+        QSKIP("too close to midnight for one day's table");
+    const qsizetype onset = capture.waitForTone(1000.0, -30.0, capture.frameNow(), 20000);
     QVERIFY2(onset >= 0, "the call after the FIFO was not heard");
     QTRY_VERIFY_WITH_TIMEOUT(playLines(dir.path()).size() >= 2, 15000);
     const QStringList plays = playLines(dir.path());
@@ -268,11 +359,11 @@ void tst_CorvaneProgram::fifoNamedAsAPlaylist_laterCallSoundsAndTheProgramEnds()
 
     QElapsedTimer ending;
     ending.start();
-    corvane.terminate();
-    const bool ended = corvane.waitForFinished(5000);
+    corvane.process().terminate();
+    const bool ended = corvane.process().waitForFinished(5000);
     if (!ended) {
-        corvane.kill();
-        corvane.waitForFinished();
+        corvane.process().kill();
+        corvane.process().waitForFinished();
     }
     QVERIFY2(ended, "corvane did not end within 5 s of SIGTERM");
     qInfo("ended %lld ms after SIGTERM", ending.elapsed());

@@ -4,6 +4,7 @@
 // date exception makes Monday play Saturday's table, Saturday's call sounds
 // and the title says so.
 #include "audiocapture.h"
+#include "builtprogram.h"
 #include "desktop.h"
 #include "fakedclock.h"
 #include "fieldfile.h"
@@ -80,7 +81,7 @@ void tst_Midnight::runningOverMidnight_newDaysCallSoundsAndTitleFollows()
     const QString faketime = qEnvironmentVariable("CORVANE_FAKETIME_LIBRARY");
     QVERIFY2(QFileInfo(faketime).isFile(),
              "libfaketime.so.1 was not found when the build was configured (package faketime)");
-    const QString program = qEnvironmentVariable("CORVANE_BINARY_DIR") + QStringLiteral("/bin/corvane");
+    const QString program = builtProgram(QStringLiteral("corvane"));
     QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
 
     // Sunday 13 December 2026 has drill at 00:00:04 (1 kHz would be wrong:

@@ -1,6 +1,7 @@
 // One corvane and one quenlix per data folder, tried as an operator would
 // meet it on a desktop: the programs themselves, started twice in one
 // folder on the X server under openbox, and once more after a crash.
+#include "builtprogram.h"
 #include "desktop.h"
 
 #include <QDir>
@@ -62,12 +63,11 @@ void tst_OnePerFolder::initTestCase()
 
 void tst_OnePerFolder::secondStart_tellsAndEnds_crashLeavesNoLock_data()
 {
-    const QString bin = qEnvironmentVariable("CORVANE_BINARY_DIR") + QStringLiteral("/bin/");
     QTest::addColumn<Program>("program");
     // corvane's start-up creates setup/ (and reads the schedule there);
     // quenlix's creates its default recording folder, news/ in HOME.
-    QTest::newRow("corvane") << Program{bin + "corvane", QStringLiteral("放号程序"), "Corvane", "setup"};
-    QTest::newRow("quenlix") << Program{bin + "quenlix", "Quenlix", "Quenlix", "home/news"};
+    QTest::newRow("corvane") << Program{builtProgram(QStringLiteral("corvane")), QStringLiteral("放号程序"), "Corvane", "setup"};
+    QTest::newRow("quenlix") << Program{builtProgram(QStringLiteral("quenlix")), "Quenlix", "Quenlix", "home/news"};
 }
 
 void tst_OnePerFolder::secondStart_tellsAndEnds_crashLeavesNoLock()

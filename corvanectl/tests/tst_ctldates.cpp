@@ -3,6 +3,7 @@
 // date or line, a non-zero exit, and the data folder unchanged, byte for
 // byte); check naming the dates file's bad lines; the program itself.
 #include "ctltestsupport.h"
+#include "testfiles.h"
 
 #include "datescommand.h"
 #include "dateexceptions.h"
@@ -11,22 +12,11 @@
 #include <QtTest>
 
 using namespace corvane;
+using corvane::testsupport::readBytes;
+using corvane::testsupport::writeBytes;
 using namespace corvane::ctltest;
 
 namespace {
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // A data folder with `dates` as its dates file (none when null) and one
 // field file, so a snapshot shows any other file touched.

@@ -3,6 +3,7 @@
 // program must exit 1 naming the file and the reason, and the data folder
 // must stay byte for byte as it was, with no temporary file left behind.
 #include "ctltestsupport.h"
+#include "testfiles.h"
 
 #include "dateexceptions.h"
 #include "smallfilesystem.h"
@@ -10,31 +11,11 @@
 #include <QtTest>
 
 using namespace corvane;
+using corvane::testsupport::writeBytes;
 using namespace corvane::ctltest;
 using corvane::testsupport::SmallFileSystem;
 
 namespace {
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
-}
-
-// Every file below `dir`, hidden ones too, with its bytes.
-QMap<QString, QByteArray> everyFile(const QString &dir)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        files.insert(QDir(dir).relativeFilePath(path), file.open(QIODevice::ReadOnly) ? file.readAll() : "<unreadable>");
-    }
-    return files;
-}
 
 // A year's calendar far larger than what is left free while it writes:
 // every day of 2027 and 2028 with a comment.
@@ -82,7 +63,7 @@ void TestCtlDatesFull::fullDisk_changesNothing()
     const QString path = DateExceptions::filePath(dir);
     QVERIFY(writeBytes(path, "# 2027\n2027-02-06 2   # 春节调休\n2027-10-01 off\n"));
     QVERIFY(writeBytes(dir + QStringLiteral("/setup/timer0_2.time"), "06:30:00"));
-    const auto before = everyFile(dir);
+    const auto before = snapshot(dir);
 
     QVERIFY(fs.fill(leaveFree));
     const Result r = runProgram(QStringList{"--dir", dir, "dates"} + args, input);
@@ -91,12 +72,12 @@ void TestCtlDatesFull::fullDisk_changesNothing()
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(path + QStringLiteral(": no space left on device; nothing was changed")), qPrintable(r.err));
     QCOMPARE(r.out, QString());
-    QCOMPARE(everyFile(dir), before);
+    QCOMPARE(snapshot(dir), before);
 
     // With room again the same command goes through.
     const Result again = runProgram(QStringList{"--dir", dir, "dates"} + args, input);
     QCOMPARE(again.exitCode, 0);
-    QVERIFY(DateExceptions::fromBytes(everyFile(dir).value(QStringLiteral("setup/dates.txt")))
+    QVERIFY(DateExceptions::fromBytes(snapshot(dir).value(QStringLiteral("setup/dates.txt")))
                 .forDate(QDate(2027, 5, 1))
                 .has_value());
 }

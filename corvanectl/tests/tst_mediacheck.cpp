@@ -12,6 +12,7 @@
 #include "scheduletable.h"
 
 #include "blockguard.h"
+#include "testfiles.h"
 
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -20,18 +21,11 @@
 #include <sys/stat.h>
 
 using namespace corvane;
+using corvane::testsupport::writeBytes;
 using namespace corvane::ctltest;
 using corvane::testsupport::BlockGuard;
 
 namespace {
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // A data folder with every bugle call, one of them named in upper case as
 // a copy from Windows may be.

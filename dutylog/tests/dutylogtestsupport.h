@@ -1,15 +1,40 @@
 #pragma once
 
-// Helpers of the duty-log file tests: entries at a given moment and the
-// lines of a day's file as they stand on disk.
+// Helpers of the duty-log file tests: the day they log, entries at a given
+// moment, a file's bytes and the lines of a day's file as they stand on
+// disk.
 
 #include "dutyentry.h"
 #include "dutylogformat.h"
 
 #include <QByteArrayList>
+#include <QDate>
+#include <QDateTime>
 #include <QFile>
+#include <QTime>
 
 namespace corvane::dutylogtest {
+
+// The day the tests log, a Monday.
+inline const QDate Day(2026, 12, 14);
+
+// The moment `time` ("HH:mm:ss.zzz") of `date`, or of Day.
+inline QDateTime at(const QDate &date, const QString &time)
+{
+    return QDateTime(date, QTime::fromString(time, QStringLiteral("HH:mm:ss.zzz")));
+}
+
+inline QDateTime at(const QString &time)
+{
+    return at(Day, time);
+}
+
+// The bytes of a file; empty when it cannot be read.
+inline QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 inline DutyEntry play(const QDateTime &when, int field, const QString &file,
                       DutyOutcome outcome = DutyOutcome::Played)

@@ -19,21 +19,6 @@ using namespace corvane;
 using namespace corvane::dutylogtest;
 namespace fmt = corvane::dutylogformat;
 
-namespace {
-const QDate Day(2026, 12, 14);
-
-QDateTime at(const QDate &date, const QString &time)
-{
-    return QDateTime(date, QTime::fromString(time, QStringLiteral("HH:mm:ss.zzz")));
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-} // namespace
-
 class TestDutyLogFile : public QObject
 {
     Q_OBJECT

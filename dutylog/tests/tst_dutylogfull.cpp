@@ -14,21 +14,6 @@ using namespace corvane;
 using namespace corvane::dutylogtest;
 using corvane::testsupport::SmallFileSystem;
 
-namespace {
-const QDate Day(2026, 12, 14);
-
-QDateTime at(const QString &time)
-{
-    return QDateTime(Day, QTime::fromString(time, QStringLiteral("HH:mm:ss.zzz")));
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-} // namespace
-
 class TestDutyLogFull : public QObject
 {
     Q_OBJECT

@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace corvane;
 using namespace std::chrono_literals;
@@ -156,8 +157,13 @@ private slots:
         MemoryDutyLog log;
         PlayJournal journal(log, 30ms);
         journal.opened(Start, 0, QStringLiteral("起床号 时间1"), QStringLiteral("起床号.mp3"));
+        // A timer of twice the timeout, started after it on the same
+        // thread, fires after the journal's timeout would have: once it has,
+        // a timeout that was still armed has had its turn.
+        bool later = false;
+        QTimer::singleShot(60ms, Qt::PreciseTimer, &journal, [&later] { later = true; });
         journal.soundReachedOutput();
-        QTest::qWait(150);
+        QVERIFY(QTest::qWaitFor([&later] { return later; }, 5000));
         QCOMPARE(log.entries().size(), 1);
         QCOMPARE(log.entries()[0].outcome, DutyOutcome::Played);
     }

@@ -2,7 +2,7 @@
 # `cmake --install` of this build into a temporary DESTDIR: every file lands
 # where the desktop looks for it, the desktop entries validate and start the
 # installed launcher, and a second prefix gets entries of its own.
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/testlib.sh"
 
 src=${CORVANE_SOURCE_DIR:?}
 build=${CORVANE_BINARY_DIR:?}

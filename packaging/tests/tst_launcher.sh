@@ -3,7 +3,7 @@
 # stand-ins that record the folder they were started in, so no window
 # opens: the data folder is created, missing sounds are copied, the user's
 # own files are never touched, and both programs see the same folder.
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/testlib.sh"
 
 src=${CORVANE_SOURCE_DIR:?}
 

@@ -5,20 +5,14 @@
 # here) past the five quick failures after which it once gave up, and the
 # duty log has one line for all those failures. Once an X server comes up on
 # that display, corvane shows its window and a "restarted" line follows.
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/testlib.sh"
 
-src=${CORVANE_SOURCE_DIR:?}
-build=${CORVANE_BINARY_DIR:?}
+launched=corvane
+source "$(dirname "${BASH_SOURCE[0]}")/launchedprogram.sh"
 command -v Xvfb >/dev/null || { echo "FAIL: this test needs Xvfb (package xvfb)" >&2; exit 1; }
 
-prefix="$tmp/prefix"
-mkdir -p "$prefix/bin"
-cp "$src/packaging/corvane-launcher" "$prefix/bin/"
-ln -s "$build/bin/corvane" "$prefix/bin/corvane"
 data="$tmp/data"
 mkdir -p "$data"
-export ASAN_OPTIONS=detect_leaks=0:handle_segv=0
-ulimit -c 0
 
 # A display number that no X server uses yet: neither its socket nor its
 # lock file is there.
@@ -31,20 +25,13 @@ for n in $(seq $((300 + $$ % 400)) 999); do
 done
 [ -n "$display" ] || { echo "FAIL: no free display number" >&2; exit 1; }
 
-launcher_pid=
 xvfb_pid=
-cleanup() {
-    if [ -n "$launcher_pid" ]; then
-        pkill -KILL -P "$launcher_pid" 2>/dev/null || true
-        kill -KILL "$launcher_pid" 2>/dev/null || true
-    fi
+cleanup_more() {
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2>/dev/null || true
         wait "$xvfb_pid" 2>/dev/null || true
     fi
-    rm -rf "$tmp"
 }
-trap cleanup EXIT
 
 log="$data/log/$(date +%F).tsv"
 # lines OUTCOME: the launcher's lines of the duty log with that outcome.

@@ -6,7 +6,7 @@
 # once and a "restarted" line once it runs, a hang (its heartbeat stands
 # still) ended and logged "hung", heartbeat times that jump with the clock,
 # a session that has gone, and a launcher asked to end.
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/testlib.sh"
 
 src=${CORVANE_SOURCE_DIR:?}
 

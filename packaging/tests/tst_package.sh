@@ -2,7 +2,7 @@
 # The Debian package of this build: it builds, its control data name the
 # runtime packages the programs need, and it holds the installed tree below
 # /usr with desktop entries that start /usr/bin/corvane-launcher.
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/testlib.sh"
 
 build=${CORVANE_BINARY_DIR:?}
 version=${CORVANE_VERSION:?}

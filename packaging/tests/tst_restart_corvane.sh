@@ -5,49 +5,14 @@
 # stopped with SIGSTOP (its event loop stands still) it is ended and comes
 # back, and the duty log says it hung; its menu item "退出" ends it for
 # good, and the duty log says the operator quit it.
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/testlib.sh"
 
-src=${CORVANE_SOURCE_DIR:?}
-build=${CORVANE_BINARY_DIR:?}
+launched=corvane
+source "$(dirname "${BASH_SOURCE[0]}")/launchedprogram.sh"
 : "${DISPLAY:?this test needs an X server: run it through tools/test-env.sh --xvfb}"
 
-# Installed-like tree: the launcher beside the built program.
-prefix="$tmp/prefix"
-mkdir -p "$prefix/bin"
-cp "$src/packaging/corvane-launcher" "$prefix/bin/"
-ln -s "$build/bin/corvane" "$prefix/bin/corvane"
 data="$tmp/值班 data"
 mkdir -p "$data"
-# A killed sanitizer build must die of the signal as the release build
-# does, not report it and exit; and no core files.
-export ASAN_OPTIONS=detect_leaks=0:handle_segv=0
-ulimit -c 0
-
-launcher_pid=
-cleanup() {
-    if [ -n "$launcher_pid" ]; then
-        pkill -KILL -P "$launcher_pid" 2>/dev/null || true
-        kill -KILL "$launcher_pid" 2>/dev/null || true
-    fi
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-# The corvane the launcher runs now; empty when none.
-program() { pgrep -P "$launcher_pid" -x corvane || true; }
-
-# wait_program NOT_PID: waits up to 60 s for a corvane other than NOT_PID.
-wait_program() {
-    local pid=
-    for _ in $(seq 1 600); do
-        pid=$(program)
-        [ -n "$pid" ] && [ "$pid" != "$1" ] && break
-        pid=
-        kill -0 "$launcher_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    echo "$pid"
-}
 
 # wait_window: the geometry WxH+X+Y of corvane's main window (its client
 # area, in root coordinates), once it shows (after the start-up banner),
@@ -73,15 +38,7 @@ wait_window() {
 
 # A hang is noticed after 20 s without a heartbeat (it beats every 5 s).
 hang_seconds=20
-CORVANE_DATA_DIR="$data" CORVANE_HANG_SECONDS=$hang_seconds \
-    "$prefix/bin/corvane-launcher" --restart corvane >"$tmp/launcher.log" 2>&1 &
-launcher_pid=$!
-
-first=$(wait_program "")
-if [ -z "$first" ]; then
-    echo "FAIL: corvane did not start: $(cat "$tmp/launcher.log")" >&2
-    exit 1
-fi
+start_launcher $hang_seconds
 [ -n "$(wait_window)" ] || fail "the first corvane shows no main window"
 [ "$(readlink "/proc/$first/cwd")" = "$(cd "$data" && pwd -P)" ] ||
     fail "the first corvane runs in $(readlink "/proc/$first/cwd")"
@@ -101,17 +58,8 @@ grep -q $'\tcorvane\t-\tcrashed\tended by signal 11 (SEGV); started again in 2 s
     fail "the duty log holds no crashed line: $(cat "$log" 2>/dev/null)"
 
 # --- a hang: stopped, it is ended and started again ---------------------------
-kill -STOP "$second"
-third=$(wait_program "$second")
-if [ -z "$third" ]; then
-    echo "FAIL: a stopped corvane was not started again: $(cat "$tmp/launcher.log")" >&2
-    kill -KILL "$second" 2>/dev/null || true
-    exit 1
-fi
+hang "$second" $hang_seconds
 [ -n "$(wait_window)" ] || fail "the corvane started after the hang shows no main window"
-hung="gave no sign of life for $hang_seconds s (its event loop stood still): killed (KILL) when TERM had not ended it within 5 s; started again in 2 s"
-grep -qF $'\tcorvane\t-\thung\t'"$hung" "$log" 2>/dev/null ||
-    fail "the duty log holds no hung line: $(cat "$log" 2>/dev/null)"
 [ ! -e "/proc/$second" ] || fail "the stopped corvane $second is still there"
 
 # --- 退出: ended for good -----------------------------------------------------

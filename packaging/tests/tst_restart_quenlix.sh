@@ -2,56 +2,17 @@
 # The real quenlix under corvane-launcher --restart on the test X server:
 # it beats its own heartbeat file (.quenlix.heartbeat, not corvane's), and
 # stopped with SIGSTOP it is ended, started again and logged hung.
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/testlib.sh"
 
-src=${CORVANE_SOURCE_DIR:?}
-build=${CORVANE_BINARY_DIR:?}
+launched=quenlix
+source "$(dirname "${BASH_SOURCE[0]}")/launchedprogram.sh"
 : "${DISPLAY:?this test needs an X server: run it through tools/test-env.sh --xvfb}"
 
-prefix="$tmp/prefix"
-mkdir -p "$prefix/bin"
-cp "$src/packaging/corvane-launcher" "$prefix/bin/"
-ln -s "$build/bin/quenlix" "$prefix/bin/quenlix"
 data="$tmp/data"
 mkdir -p "$data"
-export ASAN_OPTIONS=detect_leaks=0:handle_segv=0
-ulimit -c 0
-
-launcher_pid=
-cleanup() {
-    if [ -n "$launcher_pid" ]; then
-        pkill -KILL -P "$launcher_pid" 2>/dev/null || true
-        kill -KILL "$launcher_pid" 2>/dev/null || true
-    fi
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-program() { pgrep -P "$launcher_pid" -x quenlix || true; }
-
-# wait_program NOT_PID: waits up to 60 s for a quenlix other than NOT_PID.
-wait_program() {
-    local pid=''
-    for _ in $(seq 1 600); do
-        pid=$(program)
-        [ -n "$pid" ] && [ "$pid" != "$1" ] && break
-        pid=''
-        kill -0 "$launcher_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    echo "$pid"
-}
 
 hang_seconds=20
-CORVANE_DATA_DIR="$data" CORVANE_HANG_SECONDS=$hang_seconds \
-    "$prefix/bin/corvane-launcher" --restart quenlix >"$tmp/launcher.log" 2>&1 &
-launcher_pid=$!
-
-first=$(wait_program "")
-if [ -z "$first" ]; then
-    echo "FAIL: quenlix did not start: $(cat "$tmp/launcher.log")" >&2
-    exit 1
-fi
+start_launcher $hang_seconds
 for _ in $(seq 1 300); do
     [ -e "$data/.quenlix.heartbeat" ] && break
     sleep 0.1
@@ -59,17 +20,8 @@ done
 [ -f "$data/.quenlix.heartbeat" ] || fail "quenlix has no heartbeat file"
 [ ! -e "$data/.corvane.heartbeat" ] || fail "quenlix beats corvane's heartbeat"
 
-kill -STOP "$first"
-second=$(wait_program "$first")
-if [ -z "$second" ]; then
-    kill -KILL "$first" 2>/dev/null || true
-    echo "FAIL: a stopped quenlix was not started again: $(cat "$tmp/launcher.log")" >&2
-    exit 1
-fi
-log="$data/log/$(date +%F).tsv"
-hung="gave no sign of life for $hang_seconds s (its event loop stood still): killed (KILL) when TERM had not ended it within 5 s; started again in 2 s"
-grep -qF $'\tquenlix\t-\thung\t'"$hung" "$log" 2>/dev/null ||
-    fail "the duty log holds no hung line of quenlix: $(cat "$log" 2>/dev/null)"
+hang "$first" $hang_seconds
+second=$restarted
 
 kill -TERM "$launcher_pid"
 got=0

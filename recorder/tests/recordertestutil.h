@@ -1,9 +1,10 @@
 #pragma once
 
 // Helpers shared by the recorder's tests that record real sound: reading a
-// saved wave file back, playing a tone into the test sink, and waiting for
-// the disk thread.
+// saved wave file back, playing a tone into the test sink and waiting until
+// the recorder hears it, and waiting for the disk thread.
 
+#include "audiorecorder.h"
 #include "diskqueue.h"
 #include "toneanalysis.h"
 #include "wavformat.h"
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -84,8 +86,54 @@ private:
     QProcess m_process;
 };
 
-// paplay needs a moment before its sound reaches the sink.
-constexpr int PlaybackLeadMs = 400;
+// Runs the event loop until the open recorder takes in a block of input
+// whose peak level satisfies `wanted`; false after timeoutMs. Only blocks
+// that arrive from now on count.
+inline bool waitForLevel(AudioRecorder &recorder, const std::function<bool(float)> &wanted, int timeoutMs = 10000)
+{
+    bool seen = false;
+    const QMetaObject::Connection connection = QObject::connect(
+        &recorder, &AudioRecorder::progressed, &recorder, [&] { seen = seen || wanted(recorder.level()); });
+    const bool ok = QTest::qWaitFor([&seen] { return seen; }, timeoutMs);
+    QObject::disconnect(connection);
+    return ok;
+}
+
+// The tones the tests play stand at half scale: the recorder hears one
+// once a block of its input peaks above 0.3. paplay takes a moment before
+// its sound reaches the sink; from then on what is recorded holds the tone.
+inline bool waitUntilToneHeard(AudioRecorder &recorder)
+{
+    return waitForLevel(recorder, [](float level) { return level > 0.3f; });
+}
+
+// A block of silence reaches the recorder: a tone that ended is over in
+// what it takes in, so the next tone heard is a new one.
+inline bool waitUntilQuiet(AudioRecorder &recorder)
+{
+    return waitForLevel(recorder, [](float level) { return level < 0.01f; });
+}
+
+// Runs the event loop until the open recorder has taken in `blocks` more
+// blocks of input, whether or not it records them: time passes with sound
+// coming in, seen rather than slept.
+inline bool waitForInputBlocks(AudioRecorder &recorder, int blocks, int timeoutMs = 10000)
+{
+    int count = 0;
+    const QMetaObject::Connection connection =
+        QObject::connect(&recorder, &AudioRecorder::progressed, &recorder, [&count] { ++count; });
+    const bool ok = QTest::qWaitFor([&count, blocks] { return count >= blocks; }, timeoutMs);
+    QObject::disconnect(connection);
+    return ok;
+}
+
+// Runs the event loop until the recorder's take holds `frames` frames
+// more than it held when called.
+inline bool waitForFramesRecorded(AudioRecorder &recorder, qint64 frames, int timeoutMs = 10000)
+{
+    const qint64 target = recorder.framesRecorded() + frames;
+    return QTest::qWaitFor([&recorder, target] { return recorder.framesRecorded() >= target; }, timeoutMs);
+}
 
 // Lets every disk job posted so far run, and their results arrive.
 inline void settle()

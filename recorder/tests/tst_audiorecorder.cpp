@@ -47,7 +47,8 @@ private:
     }
 
     // Records for about `ms` and returns the wall time between the two
-    // commands, in seconds.
+    // commands, in seconds: the tests that call it compare that wall time
+    // with the length recorded, so the span of wall time is what is tested.
     static double recordFor(AudioRecorder &r, int ms)
     {
         QElapsedTimer t;
@@ -56,6 +57,16 @@ private:
         QTest::qWait(ms);
         r.command(QStringLiteral("stop"));
         return t.nsecsElapsed() / 1e9;
+    }
+
+    // Records until the take holds `frames` frames more; false when it
+    // does not within ten seconds.
+    static bool recordFrames(AudioRecorder &r, qint64 frames)
+    {
+        r.command(QStringLiteral("Record"));
+        const bool recorded = waitForFramesRecorded(r, frames);
+        r.command(QStringLiteral("stop"));
+        return recorded;
     }
 
 private slots:
@@ -78,7 +89,7 @@ private slots:
         // While recording, the take lives beside its target.
         TonePlayer player;
         QVERIFY(player.start(m_tone1000));
-        QTest::qWait(PlaybackLeadMs);
+        QVERIFY2(waitUntilToneHeard(*r), "the tone was not heard");
         QSignalSpy progress(r.get(), &AudioRecorder::progressed);
         QElapsedTimer t;
         t.start();
@@ -86,6 +97,7 @@ private slots:
         QCOMPARE(r->state(), AudioRecorder::State::Recording);
         QCOMPARE(QFileInfo(r->takeFilePath()).absolutePath(), QFileInfo(target).absolutePath());
         QVERIFY(!QFileInfo::exists(target));
+        // Four seconds of wall time, compared below with the length recorded.
         QTest::qWait(4000);
         r->command(QStringLiteral("stop"));
         const double wall = t.nsecsElapsed() / 1e9;
@@ -123,13 +135,17 @@ private slots:
         auto r = openRecorder(target);
         TonePlayer player;
         QVERIFY(player.start(m_tone1000));
-        QTest::qWait(PlaybackLeadMs);
+        QVERIFY2(waitUntilToneHeard(*r), "the tone was not heard");
         r->command(QStringLiteral("Record"));
-        QTest::qWait(2600);
         // Nothing saved yet: the take is a hidden file beside its target,
         // named after it, and already a wave file of what it recorded, up
         // to the last second.
         const QString take = r->takeFilePath();
+        const auto secondsOnDisk = [&take] {
+            const auto wav = readWav(take);
+            return wav ? wav->seconds() : -1.0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(secondsOnDisk() >= 1.0, 10000);
         QCOMPARE(QFileInfo(take).absolutePath(), QFileInfo(target).absolutePath());
         QVERIFY2(QFileInfo(take).fileName().startsWith(QStringLiteral(".新闻联播1.wav~")), qPrintable(take));
         QVERIFY(!QFileInfo::exists(target));
@@ -206,15 +222,16 @@ private slots:
         {
             TonePlayer player;
             QVERIFY(player.start(m_tone1500));
-            QTest::qWait(PlaybackLeadMs);
+            QVERIFY2(waitUntilToneHeard(*r), "the first tone was not heard");
             wall += recordFor(*r, 2500);
             QVERIFY(player.waitForEnd());
+            QVERIFY2(waitUntilQuiet(*r), "the first tone did not end");
         }
         const qint64 firstFrames = r->framesRecorded();
         {
             TonePlayer player;
             QVERIFY(player.start(m_tone1000));
-            QTest::qWait(PlaybackLeadMs);
+            QVERIFY2(waitUntilToneHeard(*r), "the second tone was not heard");
             wall += recordFor(*r, 2500);
         }
         r->command(QStringLiteral("save"));
@@ -252,7 +269,7 @@ private slots:
         }
         // The device keeps the old file until "save" replaces it whole.
         auto r = openRecorder(target);
-        recordFor(*r, 500);
+        QVERIFY(recordFrames(*r, 44100 / 2));
         QCOMPARE(QFileInfo(target).size(), 1000);
         r->command(QStringLiteral("save"));
         settle();
@@ -260,7 +277,7 @@ private slots:
         QVERIFY(wav);
         QVERIFY(wav->frames() > 44100 / 4);
         // A second save after more sound replaces it again.
-        recordFor(*r, 300);
+        QVERIFY(recordFrames(*r, 44100 / 4));
         r->command(QStringLiteral("save"));
         settle();
         const auto again = readWav(target);
@@ -277,7 +294,7 @@ private slots:
         const QString target = dir.filePath(QStringLiteral("live.wav"));
         auto r = openRecorder(target);
         r->command(QStringLiteral("Record"));
-        QTest::qWait(600);
+        QTRY_VERIFY(r->framesRecorded() > 44100 / 2);
         r->command(QStringLiteral("save"));
         QCOMPARE(r->state(), AudioRecorder::State::Recording);
         settle();
@@ -286,7 +303,7 @@ private slots:
         QVERIFY(wav->frames() > 44100 / 4);
         // Recording goes on into the saved file; closing without another
         // save leaves it as it was saved.
-        QTest::qWait(300);
+        QVERIFY(waitForFramesRecorded(*r, 44100 / 4));
         r->command(QStringLiteral("close"));
         settle();
         QCOMPARE(filesIn(dir.path()), QStringList {QStringLiteral("live.wav")});
@@ -360,7 +377,10 @@ private slots:
         QCOMPARE(r.state(), AudioRecorder::State::Stopped);
         QCOMPARE(events.count(), 1);
         QCOMPARE(events.at(0).at(0).value<RecorderEvent>().kind, RecorderEvent::Kind::FolderMissing);
-        recordFor(r, 400);
+        // Input comes in while it records, and none of it is recorded.
+        r.command(QStringLiteral("Record"));
+        QVERIFY(waitForInputBlocks(r, 10));
+        r.command(QStringLiteral("stop"));
         QCOMPARE(r.framesRecorded(), 0);
         r.command(QStringLiteral("save"));
         r.command(QStringLiteral("close"));
@@ -375,7 +395,7 @@ private slots:
         const QString target = dir.filePath(QStringLiteral("x.wav"));
         auto r = openRecorder(target);
         r->command(QStringLiteral("Record"));
-        QTest::qWait(300);
+        QVERIFY(waitForFramesRecorded(*r, 44100 / 4));
         const QString take = r->takeFilePath();
         QVERIFY(QFileInfo::exists(take));
         QVERIFY(QFileInfo(take).size() > 0);
@@ -387,7 +407,7 @@ private slots:
         // Destroying an open recorder removes its take as well.
         auto other = openRecorder(target);
         other->command(QStringLiteral("Record"));
-        QTest::qWait(100);
+        QVERIFY(waitForFramesRecorded(*other, 4410));
         const QString otherTake = other->takeFilePath();
         other.reset();
         settle();
@@ -447,7 +467,7 @@ private slots:
     {
         QTemporaryDir dir;
         auto r = openRecorder(dir.filePath(QStringLiteral("a.wav")));
-        recordFor(*r, 300);
+        QVERIFY(recordFrames(*r, 44100 / 4));
         const QString firstTake = r->takeFilePath();
         r->setFileName(dir.filePath(QStringLiteral("b.wav")));
         r->command(QStringLiteral("Open"));

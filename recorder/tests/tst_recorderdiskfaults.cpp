@@ -152,7 +152,7 @@ private slots:
         // The clock still starts the recording; nothing is written anywhere.
         w.tickAt(10);
         QCOMPARE(w.recorder.state(), AudioRecorder::State::Recording);
-        QTest::qWait(500);
+        QVERIFY(waitForInputBlocks(w.recorder, 10));
         w.tickAt(40);
         settle();
         QCOMPARE(w.barText(), shown);
@@ -182,7 +182,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.barText(), QStringLiteral("磁盘已满"), 10000);
         QCOMPARE(w.window->recorderBar->statusLevel(), MMControlBar::StatusLevel::Error);
         QVERIFY(noDialog());
-        QTest::qWait(500);
+        // Input goes on coming in after the disk filled, and it still records.
+        QVERIFY(waitForInputBlocks(w.recorder, 10));
         QCOMPARE(w.recorder.state(), AudioRecorder::State::Recording);
         w.tickAt(40);
         settle();

@@ -81,7 +81,8 @@ private:
 };
 
 // Qt's own audio engine gives up for good after three seconds without a
-// server; the recorder must not.
+// server; the recorder must not. The tests keep the server away this long:
+// the length of the outage is what they test.
 constexpr int OutageMs = 4000;
 
 bool reported(const QSignalSpy &events, Kind kind)
@@ -197,10 +198,10 @@ private slots:
         {
             TonePlayer before;
             QVERIFY(before.start(m_tone1000));
-            QTest::qWait(PlaybackLeadMs);
+            QVERIFY2(waitUntilToneHeard(*r), "the tone before the restart was not heard");
             wall.start();
             r->command(QStringLiteral("Record"));
-            QTest::qWait(2000);
+            QVERIFY(waitForFramesRecorded(*r, 2 * 44100));
         }
         const qint64 framesBefore = r->framesRecorded();
 
@@ -226,10 +227,13 @@ private slots:
                  qPrintable(QStringLiteral("a gap of %1 s in %2 s away").arg(gapFrames / 44100.0).arg(awaySeconds)));
         const qint64 framesAtReturn = r->framesRecorded();
         const double returnedAt = wall.elapsed() / 1000.0;
+        double heardAfterAt = 0;
         {
             TonePlayer after;
             QVERIFY(after.start(m_tone1500));
-            QTest::qWait(PlaybackLeadMs + 2000);
+            QVERIFY2(waitUntilToneHeard(*r), "the tone after the restart was not heard");
+            heardAfterAt = double(r->framesRecorded()) / 44100.0;
+            QVERIFY(waitForFramesRecorded(*r, 2 * 44100));
         }
         r->command(QStringLiteral("stop"));
         const double wallSeconds = wall.elapsed() / 1000.0;
@@ -249,7 +253,7 @@ private slots:
                  qPrintable(QStringLiteral("the return at %1 s of wall time is at %2 s of the file").arg(returnedAt).arg(split)));
         const Samples first = wav->seconds(0.2, gapFrom - 0.3);
         const Samples gap = wav->seconds(gapFrom + 0.5, split - 0.3);
-        const Samples second = wav->seconds(split + PlaybackLeadMs / 1000.0 + 0.3, wav->seconds() - 0.2);
+        const Samples second = wav->seconds(heardAfterAt + 0.3, wav->seconds() - 0.2);
         QVERIFY2(toneLevelDb(first, 1000.0, 44100) > -12.0, "the sound before the restart is missing");
         QVERIFY2(std::all_of(gap.begin(), gap.end(), [](float v) { return v == 0.0f; }), "the gap is not silence");
         QVERIFY2(toneLevelDb(second, 1500.0, 44100) > -12.0, "the sound after the restart is missing");
@@ -265,9 +269,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(r->isCapturing(), 10000);
         TonePlayer tone;
         QVERIFY(tone.start(m_tone1000));
-        QTest::qWait(PlaybackLeadMs);
+        QVERIFY2(waitUntilToneHeard(*r), "the tone was not heard");
         r->command(QStringLiteral("Record"));
-        QTest::qWait(1500);
+        QVERIFY(waitForFramesRecorded(*r, 3 * 44100 / 2));
         {
             // The server moves the recording to another input, or ends it
             // and the recorder opens the default input again.
@@ -325,9 +329,9 @@ private slots:
 
         TonePlayer tone;
         QVERIFY(tone.start(m_tone1000));
-        QTest::qWait(PlaybackLeadMs);
+        QVERIFY2(waitUntilToneHeard(*r), "the tone was not heard");
         r->command(QStringLiteral("Record"));
-        QTest::qWait(2000);
+        QVERIFY(waitForFramesRecorded(*r, 2 * 44100));
         r->command(QStringLiteral("stop"));
         r->command(QStringLiteral("save"));
         settle();
@@ -406,7 +410,8 @@ private slots:
         const QString take = takeIn(folder);
         QVERIFY(!take.isEmpty());
         if (signo != 0) {
-            QTest::qWait(1500);
+            // The take on disk holds what is checked below before the end.
+            QTRY_VERIFY_WITH_TIMEOUT(secondsInTheOneTake(folder) >= 1.2, 30000);
             child.signal(signo);
         }
         QVERIFY(child.waitForEnd());

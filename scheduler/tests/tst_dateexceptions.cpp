@@ -2,6 +2,8 @@
 // table a date plays, and edits that keep the person's file as written.
 #include "dateexceptions.h"
 
+#include "testfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,6 +12,8 @@
 #include <sys/stat.h>
 
 using namespace corvane;
+using corvane::testsupport::readBytes;
+using corvane::testsupport::writeBytes;
 
 namespace {
 
@@ -28,19 +32,6 @@ QStringList summary(const QList<DateProblem> &problems)
     for (const DateProblem &p : problems)
         out << QStringLiteral("%1: %2").arg(p.line).arg(p.reason);
     return out;
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
 } // namespace

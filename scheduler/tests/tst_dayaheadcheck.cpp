@@ -7,6 +7,7 @@
 #include "dayaheadcheck.h"
 
 #include "blockguard.h"
+#include "testfiles.h"
 #include "scheduletable.h"
 
 #include <QDir>
@@ -19,18 +20,12 @@
 #include <sys/stat.h>
 
 using namespace corvane;
+using corvane::testsupport::writeBytes;
 
 namespace {
 
 // An MPEG-1 layer III frame header: enough for the look at the first bytes.
 const QByteArray Mp3 = QByteArray("\xFF\xFB\x90\x64", 4) + QByteArray(400, '\0');
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // Makes `entry` below `dir`: "NAME" an MP3, "NAME=<FIFO>" a FIFO,
 // "NAME=<DIR>" a folder, "NAME=TEXT" a file holding TEXT (a playlist, or

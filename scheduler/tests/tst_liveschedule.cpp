@@ -3,20 +3,15 @@
 // wired as the main window wires them, with a player that writes down each
 // command with the clock text of its moment.
 
-#include "clock.h"
-#include "clockticker.h"
+#include "clockpath.h"
 #include "fieldfile.h"
 #include "liveschedule.h"
-#include "recordingplayer.h"
 #include "schedulefiles.h"
-#include "schedulerunner.h"
-#include "scheduletable.h"
 
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimeZone>
 
 using namespace corvane;
 
@@ -27,27 +22,13 @@ constexpr int Monday = 2;
 constexpr int Thursday = 5;
 constexpr int Friday = 6;
 
-// Day 0 is Sunday 13 December 2026. UTC keeps daylight saving out.
+using namespace corvane::test;
+
+// Day 0 is Sunday 13 December 2026.
 QDateTime at(int day, int h, int m, int s, int ms = 0)
 {
-    return QDateTime(QDate(2026, 12, 13).addDays(day), QTime(h, m, s, ms), QTimeZone::utc());
+    return dayAndTime(QDate(2026, 12, 13), day, h, m, s, ms);
 }
-
-QStringList play(const QString &clock, const QString &file)
-{
-    return {clock + QStringLiteral(" stop"), clock + QStringLiteral(" open ") + file};
-}
-
-QStringList bugle(const QString &clock, int row)
-{
-    return play(clock, ScheduleTable::bugleCallFile(row));
-}
-
-enum Row {
-    Reveille = 0,
-    Drill = 1,
-    LightsOut = 6,
-};
 
 // A data folder with schedule files, and corvane's clock path over it.
 struct Run
@@ -73,22 +54,11 @@ struct Run
     {
         clock.setNow(start);
         runner.setBeforeEachSecond([this](const QString &text) { live.secondDue(text); });
-        QObject::connect(&ticker, &ClockTicker::tick, &ticker, [this](const QString &text) {
-            if (text == label)
-                return;
-            label = text;
-            runner.clockChanged(text);
-        });
+        connectClockLabel(ticker, runner, label);
         live.start(files());
         ticker.tickNow();
     }
-    void runUntil(const QDateTime &end, int stepMs = 500)
-    {
-        while (clock.now() < end) {
-            clock.advance(stepMs);
-            ticker.tickNow();
-        }
-    }
+    void runUntil(const QDateTime &end, int stepMs = 500) { test::runUntil(clock, ticker, end, stepMs); }
     void setClock(const QDateTime &now)
     {
         clock.setNow(now);

@@ -5,6 +5,7 @@
 
 #include "blockguard.h"
 #include "filepermissions.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,22 +19,12 @@
 #include <sys/stat.h>
 
 using namespace corvane;
+using corvane::testsupport::readBytes;
+using corvane::testsupport::writeBytes;
 using corvane::testsupport::BlockGuard;
 using corvane::testsupport::FilePermissionsOfNobody;
 
 namespace {
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 const QString Password = QStringLiteral("Qi chuang 起床 42");
 

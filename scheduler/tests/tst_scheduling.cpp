@@ -2,72 +2,33 @@
 // on only changed texts, the schedule runner and a player that writes down
 // every command with the clock text of the moment it was given.
 
-#include "clock.h"
-#include "clockticker.h"
-#include "recordingplayer.h"
-#include "schedulerunner.h"
-#include "scheduletable.h"
+#include "clockpath.h"
 
 #include <QTest>
-#include <QTimeZone>
 
 using namespace corvane;
 
 namespace {
 
+using namespace corvane::test;
+
+// Day 0 is Monday 14 December 2026.
 QDateTime at(int day, int h, int m, int s, int ms = 0)
 {
-    // UTC keeps daylight-saving changes of the test machine out of the day.
-    return QDateTime(QDate(2026, 12, 14).addDays(day), QTime(h, m, s, ms), QTimeZone::utc());
+    return dayAndTime(QDate(2026, 12, 14), day, h, m, s, ms);
 }
-
-QStringList play(const QString &clock, const QString &file)
-{
-    return {clock + QStringLiteral(" stop"), clock + QStringLiteral(" open ") + file};
-}
-
-QStringList bugle(const QString &clock, int row)
-{
-    return play(clock, ScheduleTable::bugleCallFile(row));
-}
-
-enum Row {
-    Reveille = 0,
-    Drill = 1,
-    EndOfDrill = 2,
-    WorkCall = 3,
-    Rest = 4,
-    MessCall = 5,
-    LightsOut = 6,
-};
 
 struct Simulation
 {
     explicit Simulation(const QDateTime &start)
         : clock(start)
     {
-        // The clock label: setting the text it already holds changes nothing.
-        QObject::connect(&ticker, &ClockTicker::tick, &ticker, [this](const QString &text) {
-            if (text == label)
-                return;
-            label = text;
-            runner.clockChanged(text);
-        });
+        connectClockLabel(ticker, runner, label);
         ticker.tickNow();
     }
 
-    void step(qint64 ms)
-    {
-        clock.advance(ms);
-        ticker.tickNow();
-    }
-    // Ticks every `stepMs` (half a second unless told) until the clock
-    // reaches `end`.
-    void runUntil(const QDateTime &end, int stepMs = 500)
-    {
-        while (clock.now() < end)
-            step(stepMs);
-    }
+    void step(qint64 ms) { test::step(clock, ticker, ms); }
+    void runUntil(const QDateTime &end, int stepMs = 500) { test::runUntil(clock, ticker, end, stepMs); }
 
     VirtualClock clock;
     ScheduleTable table;

@@ -9,6 +9,7 @@
 #include "filedialog.h"
 #include "frmabout.h"
 #include "logo.h"
+#include "modaldialog.h"
 #include "notice.h"
 #include "player.h"
 #include "scheduletable.h"
@@ -29,6 +30,7 @@
 
 using namespace corvane;
 using corvane::testsupport::BlockGuard;
+using corvane::testsupport::whenModal;
 
 namespace {
 
@@ -138,13 +140,12 @@ void tst_Startup::aboutMenu_opensAboutDialogModally()
     QVERIFY(QTest::qWaitForWindowExposed(program.window.get()));
 
     QString seen;
-    QTimer::singleShot(0, program.window.get(), [&] {
-        QTRY_VERIFY(qobject_cast<frmAbout *>(QApplication::activeModalWidget()));
-        auto *dialog = qobject_cast<frmAbout *>(QApplication::activeModalWidget());
+    whenModal([&](QWidget *modal) {
+        auto *dialog = static_cast<frmAbout *>(modal);
         seen = dialog->windowTitle();
         QVERIFY(dialog->parentWidget() == program.window.get());
         dialog->okButton->click();
-    });
+    }, &frmAbout::staticMetaObject);
     QVERIFY(program.window->aboutAction);
     program.window->aboutAction->trigger(); // returns once the dialog is closed
     QCOMPARE(seen, QStringLiteral("关于 Corvane"));

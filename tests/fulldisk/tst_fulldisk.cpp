@@ -10,13 +10,14 @@
 #include "notice.h"
 #include "schedulefiles.h"
 #include "scheduletable.h"
+#include "builtprogram.h"
+#include "foldersnapshot.h"
 #include "smallfilesystem.h"
 #include "dutyengine.h"
 #include "system.h"
 
 #include "fakes.h"
 
-#include <QDirIterator>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -27,7 +28,7 @@
 #include <memory>
 
 using namespace corvane;
-using corvane::testsupport::SmallFileSystem;
+using namespace corvane::testsupport;
 
 namespace {
 
@@ -48,52 +49,6 @@ enum class Writer {
     CtlPassword,
     CtlAutostart,
 };
-
-// Every file below `dir` with its bytes, hidden ones too: a temporary file
-// left behind or a file changed shows as a difference.
-QMap<QString, QByteArray> snapshot(const QString &dir)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        files.insert(QDir(dir).relativeFilePath(path), file.open(QIODevice::ReadOnly) ? file.readAll() : "<unreadable>");
-    }
-    return files;
-}
-
-struct Program
-{
-    int exitCode = -1;
-    QString err;
-};
-
-Program runCorvanectl(const QStringList &args, const QByteArray &input = {},
-                      const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    // In English, the words this test looks for, whatever the locale of
-    // the one who runs it.
-    QProcessEnvironment english = env;
-    english.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    p.setProcessEnvironment(english);
-    p.start(qEnvironmentVariable("CORVANE_BINARY_DIR") + QStringLiteral("/bin/corvanectl"), args);
-    Program r;
-    if (!p.waitForStarted(10000))
-        return r;
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 // A long text: its field file is hundreds of kilobytes.
 QString longText()
@@ -208,15 +163,15 @@ void tst_FullDisk::writer_diskFull_saysSoAndChangesNothing()
     const QString tsvPath = elsewhere.filePath(QStringLiteral("week.tsv"));
     QVERIFY(writeFile(tsvPath, tsv.toUtf8()));
 
-    const QMap<QString, QByteArray> before = snapshot(dir);
+    const QMap<QString, QByteArray> before = snapshotFolder(dir);
     QVERIFY(fs.fill(leaveFree));
 
     // What the writer reported: a failure result, a message or an exit code.
     bool failed = false;
     QString said;
     auto program = [&](const QStringList &args, const QByteArray &input = {},
-                       const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment()) {
-        const Program r = runCorvanectl(args, input, env);
+                       const QProcessEnvironment &env = programEnvironment()) {
+        const ProgramResult r = runBuiltProgram(QStringLiteral("corvanectl"), args, input, env);
         failed = r.exitCode == 1;
         said = r.err;
     };
@@ -261,7 +216,7 @@ void tst_FullDisk::writer_diskFull_saysSoAndChangesNothing()
         program(dirArgs + QStringList{QStringLiteral("password"), QStringLiteral("--stdin")}, "新口令\n");
         break;
     case Writer::CtlAutostart: {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = programEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir + QStringLiteral("/config"));
         program({QStringLiteral("autostart"), QStringLiteral("on")}, {}, env);
         break;
@@ -276,7 +231,7 @@ void tst_FullDisk::writer_diskFull_saysSoAndChangesNothing()
         QVERIFY2(said.startsWith(QStringLiteral("corvanectl: ")), qPrintable(said));
         QVERIFY2(said.endsWith(QStringLiteral("; nothing was changed\n")), qPrintable(said));
     }
-    const QMap<QString, QByteArray> after = snapshot(dir);
+    const QMap<QString, QByteArray> after = snapshotFolder(dir);
     QCOMPARE(after.keys(), before.keys()); // no temporary file left, none gone
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key() + QStringLiteral(" changed")));
@@ -288,7 +243,7 @@ void tst_FullDisk::windowSave_diskFull_staysOpen_savesOnceThereIsRoom()
     const ScheduleFiles files(fs.dir());
     QVERIFY(files.createSetupDir());
     QVERIFY(files.saveField(ScheduleTable(), 45, 2));
-    const QMap<QString, QByteArray> before = snapshot(fs.dir());
+    const QMap<QString, QByteArray> before = snapshotFolder(fs.dir());
     Window w(fs.dir());
     w.window->editMusicAction->trigger();
     w.window->scheduleFields[47]->setText(QStringLiteral("D:\\音乐\\进行曲.mp3"));
@@ -298,7 +253,7 @@ void tst_FullDisk::windowSave_diskFull_staysOpen_savesOnceThereIsRoom()
     QCOMPARE(w.notice.messages.size(), 1);
     QVERIFY2(w.notice.messages.constFirst().contains(QStringLiteral("腾出磁盘空间后，再按一次“存储音乐表”。")),
              qPrintable(w.notice.messages.constFirst()));
-    QCOMPARE(snapshot(fs.dir()), before);
+    QCOMPARE(snapshotFolder(fs.dir()), before);
     QVERIFY(w.window->saveMusicButton->isEnabled());
     QCOMPARE(w.window->outerHeightTwips(), 7545);
 
@@ -336,12 +291,9 @@ void tst_FullDisk::ctlOutput_toFullDisk_exitsOne()
 
     QVERIFY(fs.fill(leaveFree));
     QProcess p;
-    QProcessEnvironment english = QProcessEnvironment::systemEnvironment();
-    english.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    p.setProcessEnvironment(english);
+    p.setProcessEnvironment(programEnvironment());
     p.setStandardOutputFile(fs.dir() + QStringLiteral("/week.tsv"));
-    p.start(qEnvironmentVariable("CORVANE_BINARY_DIR") + QStringLiteral("/bin/corvanectl"),
-            {QStringLiteral("--dir"), data.path(), QStringLiteral("export")});
+    p.start(builtProgram(QStringLiteral("corvanectl")), {QStringLiteral("--dir"), data.path(), QStringLiteral("export")});
     QVERIFY(p.waitForFinished(60000));
     fs.unfill();
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);

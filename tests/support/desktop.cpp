@@ -148,6 +148,14 @@ bool waitForKeyboardFocus(QWidget *widget)
     return false;
 }
 
+bool handleWhatIsUnderWay()
+{
+    QGuiApplication::sync();
+    bool reached = false;
+    QMetaObject::invokeMethod(qApp, [&reached] { reached = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&reached] { return reached; }, 5000);
+}
+
 bool activateWindow(qulonglong window)
 {
     if (!xdotool({"windowactivate", "--sync", QString::number(window)}))

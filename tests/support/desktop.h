@@ -46,6 +46,14 @@ bool type(const QString &text);
 // elsewhere or nowhere.
 bool waitForKeyboardFocus(QWidget *widget);
 
+// Lets everything already under way reach this program and be handled:
+// what the X server holds for it (a round trip to the server), then every
+// event posted so far, including what handling those posted. A check after
+// it that nothing changed sees the outcome of what came before, instead of
+// hoping a pause was long enough. False when the posted events did not
+// come through within five seconds.
+bool handleWhatIsUnderWay();
+
 // The visible top-level windows of process `pid` (by _NET_WM_PID) and
 // their titles; empty when it shows none.
 struct ShownWindow

@@ -2,15 +2,7 @@
 # tools/install-deps.sh against a stand-in dpkg-query and apt-get: which
 # package states count as installed, and that apt is only called for the
 # packages that are missing.
-set -euo pipefail
-
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/testlib.sh"
 
 script=${CORVANE_SOURCE_DIR:?}/tools/install-deps.sh
 mkdir -p "$tmp/bin" "$tmp/status"
@@ -79,8 +71,5 @@ unpacked|triggers-pending|FIRST
 unknown|installed|FIRST
 TABLE
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
+exit_if_failed
 echo "install-deps: all states handled"

@@ -3,16 +3,9 @@
 # ("Moving from the old PC", step 4), run exactly as the README gives it on
 # such a zip: names stored in GBK, made on MS-DOS, without the UTF-8 flag.
 # The names must come out as the old PC showed them.
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/testlib.sh"
 
 readme=${CORVANE_SOURCE_DIR:?}/README.md
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # The indented command block that follows the step's heading.
 recipe=$(awk '
@@ -93,8 +86,5 @@ fi
 count=$(find "$HOME/old-pc" -type f | wc -l)
 [ "$count" -eq 6 ] || fail "$count files unpacked, not 6"
 
-if [ "$failures" -gt 0 ]; then
-    echo "$failures failure(s)" >&2
-    exit 1
-fi
+exit_if_failed
 echo "PASS: the README's recipe unpacks GBK names right"

@@ -889,6 +889,10 @@ void TestMediaPlayer::calls_returnAtOnce_whateverTheFile()
         command();
         slowest = std::max(slowest, call.elapsed());
     };
+    // The pauses let the backend's work on the file get under way, to
+    // whatever state the file brings it (loading, an error, playing): the
+    // calls that follow meet it there, at no particular event, which is
+    // what is tested.
     timed([&] { m_player->prepare(path(file)); });
     QTest::qWait(300);
     timed([&] { m_player->stop(); });
@@ -927,6 +931,7 @@ void TestMediaPlayer::soundServerRestart_nextCallSounds()
     m_player->stop();
     m_player->open(path("tone880.mp3"));
     QVERIFY2(blocked.elapsed() < 500, qPrintable(QStringLiteral("stop+open took %1 ms").arg(blocked.elapsed())));
+    // The server stays away for a second: the outage is the behaviour tested.
     QTest::qWait(1000);
     QVERIFY2(server.start(), qPrintable(server.error()));
 

@@ -71,6 +71,8 @@ void TestSinkMainLoop::sinksOnSeveralThreads_processSurvives()
             ++setUp;
         }
     });
+    // Three seconds of the two threads racing, longer than the fault took
+    // to show: the length of the race is what is tested.
     std::this_thread::sleep_for(std::chrono::seconds(3));
     done = true;
     openAndClose.join();

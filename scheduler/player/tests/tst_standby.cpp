@@ -83,6 +83,32 @@ enum class Disturbance {
     FailedAtStart,
 };
 
+// The player resolves each name it is given on a thread of its own, named
+// "corvane-names", which hands the result to the player's thread and ends.
+// Once none of them is left, every result is in the player's event queue,
+// and a call queued to the player's thread after that runs after them all:
+// when it has run, the player has acted on every name it was given, so
+// that nothing happened is seen, not guessed from a pause.
+bool namesResolving()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "corvane-names")
+            return true;
+    }
+    return false;
+}
+
+bool everyNameHandled(QObject *player)
+{
+    if (!QTest::qWaitFor([] { return !namesResolving(); }, 5000))
+        return false;
+    bool handled = false;
+    QMetaObject::invokeMethod(player, [&handled] { handled = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&handled] { return handled; }, 5000);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Disturbance)
@@ -279,7 +305,7 @@ void TestStandby::prepare_sameFileAgainKeepsOneStandby_anotherReplacesIt()
     QTRY_COMPARE(m_platform->backends.size(), 1);
     emit m_platform->backends.at(0)->ready();
     m_player->prepare(file("a.mp3"));
-    QTest::qWait(20);
+    QVERIFY(everyNameHandled(m_player.get()));
     QCOMPARE(m_platform->backends.size(), 1);
     QCOMPARE(m_player->preparedEntry(), file("a.mp3"));
 
@@ -292,7 +318,7 @@ void TestStandby::prepare_sameFileAgainKeepsOneStandby_anotherReplacesIt()
     QDir::setCurrent(m_dir.path());
     emit m_platform->backends.at(1)->ready();
     m_player->prepare(QStringLiteral("b.mp3"));
-    QTest::qWait(20);
+    QVERIFY(everyNameHandled(m_player.get()));
     QCOMPARE(m_platform->backends.size(), 2);
     QCOMPARE(m_player->preparedEntry(), file("b.mp3"));
 }
@@ -301,7 +327,7 @@ void TestStandby::prepare_remoteOrEmpty_preparesNothing()
 {
     m_player->prepare(QString());
     m_player->prepare(QStringLiteral("http://radio.example/news.mp3"));
-    QTest::qWait(20);
+    QVERIFY(everyNameHandled(m_player.get()));
     QVERIFY(m_platform->log.isEmpty());
 }
 
@@ -311,7 +337,8 @@ void TestStandby::standby_unusedIsDropped_hintsKeepItAlive()
     m_player->prepare(file("a.mp3"));
     QTRY_COMPARE(m_platform->backends.size(), 1);
     emit m_platform->backends.at(0)->ready();
-    // Hints every 100 ms keep it well past its lifetime.
+    // Hints every 100 ms keep it well past its lifetime: the pauses between
+    // them are what is tested.
     for (int i = 0; i < 6; ++i) {
         QTest::qWait(100);
         m_player->prepare(file("a.mp3"));
@@ -387,7 +414,6 @@ void TestStandby::open_firstEntrySoundsTheStartDelayAfterTheOpen()
     m_player->open(file("list.m3u"));
     const auto after = std::chrono::steady_clock::now();
     // Reading the playlist takes the player a while.
-    QTest::qWait(50);
     QTRY_COMPARE(m_platform->backends.size(), 1);
     FakeBackend *first = m_platform->backends.at(0);
     QTRY_VERIFY(first->soundAt.has_value());
@@ -475,7 +501,9 @@ void TestStandby::progress_whileSoundingOnceASecondThenNothingPlays()
         m_player->open(file("other.mp3"));
     QTRY_COMPARE(told.size(), 3);
     QVERIFY(told.at(2).entry.isEmpty());
-    // And nothing more until something sounds again.
+    // And nothing more until something sounds again: a second's silence
+    // from the progress report is the behaviour tested, so the test waits
+    // longer than its interval.
     QTest::qWait(1200);
     QCOMPARE(told.size(), 3);
     m_player->setProgressListener({});

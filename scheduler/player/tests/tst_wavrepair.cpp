@@ -410,8 +410,11 @@ void TestWavRepair::repair_destroyedWhileDecoding_neverCallsBack()
         WavRepair repair(cache.path());
         repair.whenPlayable(longFile, [&called](const QString &) { called = true; });
     }
-    QCoreApplication::processEvents();
-    QTest::qWait(50);
+    // The repair waits for its decoder as it goes, so whatever the decoder
+    // handed back is posted by now: a call posted after it comes after it.
+    bool handled = false;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&handled] { handled = true; }, Qt::QueuedConnection);
+    QVERIFY(QTest::qWaitFor([&handled] { return handled; }, 5000));
     QVERIFY(!called);
     // Whatever the decode had written under a temporary name is gone.
     const QStringList left = QDir(cache.path()).entryList(QDir::Files | QDir::Hidden);

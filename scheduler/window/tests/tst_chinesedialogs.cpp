@@ -2,6 +2,7 @@
 // box answers 是/否 and the file dialog speaks Chinese, as the programs
 // set them up at start, also on a system that runs in English.
 #include "mediapicker.h"
+#include "modaldialog.h"
 #include "messageboxconfirmation.h"
 #include "qtchinese.h"
 #include "qtfiledialog.h"
@@ -25,22 +26,9 @@
 #include <functional>
 
 using namespace corvane;
+using corvane::testsupport::whenModal;
 
 namespace {
-
-void whenModal(std::function<void(QWidget *)> answer)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(modal);
-        }
-    });
-    timer->start();
-}
 
 QStringList texts(QWidget *widget)
 {

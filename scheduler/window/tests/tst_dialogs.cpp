@@ -1,4 +1,5 @@
 #include "mediapicker.h"
+#include "modaldialog.h"
 #include "messageboxconfirmation.h"
 #include "qtfiledialog.h"
 
@@ -16,23 +17,9 @@
 #include <functional>
 
 using namespace corvane;
+using corvane::testsupport::whenModal;
 
 namespace {
-
-// Runs `answer` on the modal dialog as soon as one is open.
-void whenModal(std::function<void(QWidget *)> answer)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(modal);
-        }
-    });
-    timer->start();
-}
 
 // Types the name into the dialog's file name box, as a user would.
 // (selectFile() leaves the box alone while it has the focus.)

@@ -5,6 +5,7 @@
 #include "fieldfile.h"
 #include "messageboxconfirmation.h"
 #include "messageboxnotice.h"
+#include "modaldialog.h"
 #include "passwordcheck.h"
 #include "schedulefiles.h"
 #include "system.h"
@@ -25,12 +26,12 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
 
 using namespace corvane;
+using corvane::testsupport::whenModal;
 
 namespace {
 
@@ -515,19 +516,14 @@ void tst_System::saveFailure_realMessageBox_titledAndWarning()
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    std::function<void()> answer = [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box) {
-            QTimer::singleShot(10, this, answer);
-            return;
-        }
+    whenModal([&](QWidget *modal) {
+        auto *box = static_cast<QMessageBox *>(modal);
         ++boxes;
         title = box->windowTitle();
         text = box->text();
         icon = box->icon();
         box->button(QMessageBox::Ok)->click();
-    };
-    QTimer::singleShot(0, this, answer);
+    }, &QMessageBox::staticMetaObject);
     QTest::mouseClick(window.saveMusicButton, Qt::LeftButton); // returns once the box is closed
     QCOMPARE(boxes, 1);
     QCOMPARE(title, QStringLiteral("Corvane"));
@@ -1003,15 +999,12 @@ void tst_System::clockRuns_whileConfirmationIsOpen()
     // While the question is open, the clock ticks on its own timer and the
     // call due at 08:00:01 sounds; then the answer No plays nothing more.
     bool heardWhileOpen = false;
-    QTimer::singleShot(0, this, [&] {
-        QTRY_VERIFY(QApplication::activeModalWidget());
+    whenModal([&](QWidget *modal) {
         clock.setNow(Monday8.addSecs(1));
         QTRY_COMPARE(window.clockLabel->text(), QStringLiteral("08:00:01"));
         heardWhileOpen = player.commands == QStringList{"stop", "open 起床号.mp3"};
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        box->button(QMessageBox::No)->click();
-    });
+        static_cast<QMessageBox *>(modal)->button(QMessageBox::No)->click();
+    }, &QMessageBox::staticMetaObject);
     QTest::mouseClick(window.label(3), Qt::LeftButton);
     QVERIFY(heardWhileOpen);
     QCOMPARE(player.commands, (QStringList{"stop", "open 起床号.mp3"}));

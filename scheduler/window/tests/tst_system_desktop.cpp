@@ -190,7 +190,9 @@ void tst_SystemDesktop::save_writesTheWeekdayInTheEditor()
     d.retype(index, edit);
     QVERIFY(click(save));
     QTRY_VERIFY(!save->isEnabled());
-    QTest::qWait(200);
+    // The focus the save button hands on as it disables itself loads
+    // nothing: everything under way has reached the window by now.
+    QVERIFY(handleWhatIsUnderWay());
 
     const QString weekday = QString::number(d.todayNumber);
     QCOMPARE(d.window->tableWeekday(), weekday);
@@ -218,7 +220,7 @@ void tst_SystemDesktop::tabIntoWeekdayList_loadsNothing()
     QVERIFY(waitForKeyboardFocus(d.window->saveMusicButton));
     QVERIFY(key(QStringLiteral("Tab")));
     QTRY_VERIFY(d.window->weekdayList->hasFocus());
-    QTest::qWait(200);
+    QVERIFY(handleWhatIsUnderWay());
     QCOMPARE(d.window->tableWeekday(), QStringLiteral("4"));
     QCOMPARE(d.field(0)->text(), QStringLiteral("06:00:00"));
     QCOMPARE(d.field(45)->text(), QStringLiteral("/today.mp3"));
@@ -309,6 +311,8 @@ void tst_SystemDesktop::window_noMaximiseOrResize_atBothSizes()
     const QRect frame = d.window->frameGeometry();
     QVERIFY(xdotool({"mousemove", "--sync", QString::number(frame.center().x()), QString::number(frame.top() + 8)}));
     QVERIFY(xdotool({"click", "--repeat", "2", "--delay", "80", "1"}));
+    // openbox would maximise the window on its own time, and nothing comes
+    // back to the program when it does not: the half second is openbox's.
     QTest::qWait(500);
     check(503);
     QVERIFY(!windowProperty(window, QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("MAXIMIZED")));

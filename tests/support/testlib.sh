@@ -1,5 +1,6 @@
-# Sourced by the packaging tests: strict mode, a private temporary folder
-# ($tmp, removed on exit) and a count of failed checks.
+# Sourced by the shell tests (packaging/tests, tools/tests): strict mode, a
+# private temporary folder ($tmp, removed on exit) and a count of failed
+# checks.
 set -euo pipefail
 
 tmp=$(mktemp -d)

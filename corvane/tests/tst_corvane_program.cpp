@@ -163,7 +163,7 @@ QDateTime startWithCallsAhead(Corvane &corvane, const QString &dir,
             *why = corvane.process().errorString();
             return {};
         }
-        QTest::qWaitFor([&] { return corvane.isReady(dir) || !corvane.isRunning(); }, 30000);
+        (void)QTest::qWaitFor([&] { return corvane.isReady(dir) || !corvane.isRunning(); }, 30000);
         if (!corvane.isReady(dir)) {
             *why = corvane.isRunning() ? QStringLiteral("corvane was not ready within 30 s")
                                        : QStringLiteral("corvane ended as it started");

@@ -207,7 +207,17 @@ int service(const QString &action, const QString &configHome, const QString &dat
     const QString user = UserService::userName();
     if (action == QLatin1String("status")) {
         if (!QFileInfo::exists(path)) {
-            c.out << Tr::tr("service is off: %1 does not exist").arg(path) << '\n';
+            // The package's own unit may have been enabled by hand.
+            const ToolRun enabled = systemctl({QStringLiteral("is-enabled"), UserService::unitName()});
+            if (enabled.ok() && enabled.out.trimmed() == QLatin1String("enabled")) {
+                const ToolRun active = systemctl({QStringLiteral("is-active"), UserService::unitName()});
+                c.out << Tr::tr("service is on through the package's unit %1 (enabled, %2), for ~/Corvane")
+                             .arg(UserService::unitName(),
+                                  active.out.trimmed().isEmpty() ? Tr::tr("unknown") : active.out.trimmed())
+                      << '\n';
+            } else {
+                c.out << Tr::tr("service is off: %1 does not exist").arg(path) << '\n';
+            }
         } else {
             const ToolRun enabled = systemctl({QStringLiteral("is-enabled"), UserService::unitName()});
             const ToolRun active = systemctl({QStringLiteral("is-active"), UserService::unitName()});

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -134,6 +136,22 @@ void tst_CtlService::onStatusOff_unitCommandsAndSound()
     QVERIFY2(r.out.contains(QStringLiteral("lingering is on for ") + user), qPrintable(r.out));
 
     const QByteArray unit = readAll(tools.unitPath());
+    // systemd itself finds nothing wrong with it, as a user unit.
+    const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    if (!analyze.isEmpty()) {
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QProcess verify;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        verify.setProcessEnvironment(env);
+        verify.start(analyze, {QStringLiteral("verify"), QStringLiteral("--user"), QStringLiteral("--man=no"), tools.unitPath()});
+        QVERIFY(verify.waitForFinished(30000));
+        const QString said = QString::fromUtf8(verify.readAllStandardOutput() + verify.readAllStandardError());
+        QVERIFY2(verify.exitCode() == 0 && said.trimmed().isEmpty(), qPrintable(said));
+    } else {
+        qWarning("systemd-analyze is missing: the unit is not verified by systemd");
+    }
     const QString corvaned = qEnvironmentVariable("CORVANE_BINARY_DIR") + QStringLiteral("/bin/corvaned");
     for (const QByteArray &line : {QByteArray("[Service]"), QByteArray("Type=notify"), QByteArray("Restart=always"),
                                    QByteArray("WatchdogSec=30"), QByteArray("WantedBy=default.target"),
@@ -162,6 +180,14 @@ void tst_CtlService::onStatusOff_unitCommandsAndSound()
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.out.contains(QStringLiteral("service was already off")), qPrintable(r.out));
     QCOMPARE(tools.asked(), QStringList());
+
+    // The package's unit enabled by hand (systemctl --user enable corvaned).
+    QFile enabled(tools.dir.filePath(QStringLiteral("enabled")));
+    QVERIFY(enabled.open(QIODevice::WriteOnly));
+    enabled.close();
+    r = runProgram({QStringLiteral("service"), QStringLiteral("status")}, {}, tools.env);
+    QVERIFY2(r.out.contains(QStringLiteral("service is on through the package's unit corvaned.service")), qPrintable(r.out));
+    QVERIFY(enabled.remove());
 
     r = runProgram({QStringLiteral("service"), QStringLiteral("maybe")}, {}, tools.env);
     QCOMPARE(r.exitCode, 2);

@@ -889,5 +889,9 @@ status  说明该单元是否存在、是否已启用并在运行，驻留是否
         <source>service off: stopped and disabled %1, removed %2; lingering stays on for %3 (loginctl disable-linger %3 turns it off)</source>
         <translation>服务已关闭：已停止并停用 %1，已删除 %2；%3 的驻留（linger）仍开启（loginctl disable-linger %3 可将其关闭）</translation>
     </message>
+    <message>
+        <source>service is on through the package&apos;s unit %1 (enabled, %2), for ~/Corvane</source>
+        <translation>服务已通过软件包自带的单元 %1 开启（已启用，%2），用于 ~/Corvane</translation>
+    </message>
 </context>
 </TS>

@@ -25,7 +25,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+
 #include <csignal>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace corvane;
 using namespace corvane::testsupport;
@@ -201,6 +206,7 @@ class tst_Corvaned : public QObject
 private slots:
     void initTestCase();
     void noDisplay_soundsTheCallLogsIt_endsOnSigterm();
+    void serviceManager_toldReadyAliveAndStopping();
     void windowTakesOverAndGivesBack_eachCallOnce_data();
     void windowTakesOverAndGivesBack_eachCallOnce();
 };
@@ -257,6 +263,53 @@ void tst_Corvaned::noDisplay_soundsTheCallLogsIt_endsOnSigterm()
     QCOMPARE(linesWith(dir.path(), QStringLiteral("handover"), QStringLiteral("nobody plays the calls from")).size(), 1);
     const InstanceLock after(dir.path(), QStringLiteral("corvane"));
     QCOMPARE(after.state(), InstanceLock::State::Acquired);
+}
+
+// What systemd hears from the service (Type=notify, WatchdogSec=): a
+// datagram socket of the test stands in for the service manager's.
+void tst_Corvaned::serviceManager_toldReadyAliveAndStopping()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("notify")));
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    QVERIFY(fd >= 0);
+    auto closeSocket = qScopeGuard([fd] { ::close(fd); });
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    QStringList heard;
+    const auto listen = [&] {
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+            heard += QString::fromUtf8(buffer, n).split(u'\n', Qt::SkipEmptyParts);
+        return heard;
+    };
+
+    QProcess service;
+    auto end = qScopeGuard([&] { endProcess(service); });
+    QProcessEnvironment env = serviceEnvironment();
+    env.insert(QStringLiteral("NOTIFY_SOCKET"), QString::fromUtf8(path));
+    // A watchdog of 0.4 s: a heartbeat every 0.2 s.
+    env.insert(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("400000"));
+    service.setProcessEnvironment(env);
+    service.setProcessChannelMode(QProcess::ForwardedChannels);
+    service.start(binary(QStringLiteral("corvaned")), {QStringLiteral("--dir"), dir.filePath(QStringLiteral("data"))});
+    QVERIFY(service.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(listen().contains(QStringLiteral("READY=1")), 15000);
+    QVERIFY2(heard.contains(QStringLiteral("STATUS=plays the calls of ") + dir.filePath(QStringLiteral("data"))),
+             qPrintable(heard.join(u' ')));
+    heard.clear();
+    QTest::qWait(1500);
+    const qsizetype beats = listen().count(QStringLiteral("WATCHDOG=1"));
+    QVERIFY2(beats >= 4 && beats <= 9, qPrintable(QStringLiteral("%1 heartbeats in 1.5 s").arg(beats)));
+    service.terminate();
+    QVERIFY(service.waitForFinished(2000));
+    QCOMPARE(service.exitCode(), 0);
+    QVERIFY2(listen().contains(QStringLiteral("STOPPING=1")), qPrintable(heard.join(u' ')));
 }
 
 void tst_Corvaned::windowTakesOverAndGivesBack_eachCallOnce_data()

@@ -238,7 +238,8 @@ QString DutyEngine::todaysTableText() const
 
 void DutyEngine::noteTodaysTable()
 {
-    if (!m_journal)
+    // While another program issues the calls, it writes these lines.
+    if (!m_journal || m_holdingCalls)
         return;
     DutyEntry entry;
     entry.when = m_clock.now();
@@ -266,7 +267,7 @@ void DutyEngine::dayAheadChecked(const QList<DayAheadFinding> &findings)
         m_warned.clear();
         m_alerted.clear();
     }
-    if (m_journal) {
+    if (m_journal && !m_holdingCalls) {
         for (const DayAheadFinding &finding : findings) {
             const QString key = finding.text();
             if (m_warned.contains(key))

@@ -168,6 +168,9 @@ public:
     // up to the clock's current one are caught up as the runner catches up
     // a stalled loop (when within CatchUpSeconds), none before `first`.
     // Invalid `first`: from the next tick's second on, as at a fresh start.
+    // While it holds them, which table plays and the day-ahead findings are
+    // not written to the duty log either: the program issuing the calls
+    // writes them.
     // May be called before start(): the first tick then keeps to it.
     void resumeCallsFrom(const QDateTime &first);
     bool isHoldingCalls() const { return m_holdingCalls; }

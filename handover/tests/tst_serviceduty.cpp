@@ -243,6 +243,10 @@ void tst_ServiceDuty::windowTakesAndEnds_everySecondOnceByItsHolder()
     // Only what the service caught up after the lock came late is late.
     QCOMPARE(servicePlayer.late, lockFreeMs > 0 ? secondsFrom(lastOfWindow + 1, lastOfWindow + 1) : QStringList());
 
+    int tables = 0;
+    for (const DutyEntry &entry : log.entries())
+        tables += entry.outcome == DutyOutcome::Table ? 1 : 0;
+    QCOMPARE(tables, 1); // at the service's start, which played at once
     const QStringList details = handoverDetails(log);
     QCOMPARE(details.size(), 3);
     QCOMPARE(details[0], QStringLiteral("corvaned plays the calls from 08:00:01 (started)"));
@@ -258,7 +262,9 @@ void tst_ServiceDuty::lockHeldAtStart_servicePlaysOnceItIsFree()
     VirtualClock clock(at(8, 0, 0, 500));
     SecondsPlayer player(clock);
     MemoryDutyLog log;
+    PlayJournal journal(log);
     DutyEngine service(clock, player);
+    service.reportTo(journal);
     EngineKeeper keeper(service);
     SharedLock lock;
     lock.heldByWindow = true; // a window started before the service
@@ -284,6 +290,9 @@ void tst_ServiceDuty::lockHeldAtStart_servicePlaysOnceItIsFree()
         service.tickCommands();
     }
     QCOMPARE(player.seconds, secondsFrom(6, 8));
+    // Which table plays is the window's to write while it has the calls.
+    for (const DutyEntry &entry : log.entries())
+        QVERIFY2(entry.outcome != DutyOutcome::Table, qPrintable(entry.detail));
     const QStringList details = handoverDetails(log);
     QCOMPARE(details.size(), 2);
     QVERIFY2(details[0].startsWith(QStringLiteral("corvane plays the calls still")), qPrintable(details[0]));

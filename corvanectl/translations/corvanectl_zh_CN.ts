@@ -623,61 +623,6 @@ by this PC&apos;s clock, right or wrong.
         <translation>放不出声（%1）：%2</translation>
     </message>
     <message>
-        <source>Usage: corvanectl [--dir DIR] log [--date YYYY-MM-DD] [--days N]
-
-Prints the duty log that corvane keeps in DIR/log, one file a day
-(YYYY-MM-DD.tsv): every call and item it sounded or could not sound,
-manual plays, the emergency call, 停号, and the recorder&apos;s steps. Columns:
-  time     when the command went out, HH:MM:SS.mmm
-  field    the schedule field whose time fired (0..54); - for manual
-           plays, the emergency call, 停号 and the recorder
-  role     such as &quot;起床号 时间1&quot;, &quot;手动 音乐一&quot;, &quot;紧急集合号&quot;, &quot;停号&quot;,
-           &quot;录音 新闻联播&quot;
-  file     the file as the field names it
-  outcome  played (its first sound reached the output), missing (no such
-           file), failed (it could not be played), stopped (stopped before
-           its first sound, by a later call or 停号); for the recorder
-           armed, started, saved, discarded (不存储), skipped (a start
-           time the clock jumped over) or failed; lost (lines of the log
-           itself that could not be written); quit (the operator ended
-           corvane with 退出); from the launcher crashed (corvane ended
-           abnormally and was started again), hung (it stopped answering
-           and was ended and started again) and restarted (it runs again
-           after starts that failed at once)
-  detail   why it failed, the length of a recording
-Tabs, line breaks and backslashes in a text are shown as \t, \n, \\.
-
---date DATE  the last day shown (default today)
---days N     how many days up to DATE, oldest first (default 1, at most 366)
-Exit status 0; 1 when a day&apos;s file is there but cannot be read.
-</source>
-        <translation>用法：corvanectl [--dir DIR] log [--date YYYY-MM-DD] [--days N]
-
-显示 corvane 记在 DIR/log 中的值班记录，一天一个文件（YYYY-MM-DD.tsv）：
-放出的和没能放出的每个号和项目、手动放号、紧急集合号、停号，以及录音机的
-每一步。各列：
-  time     命令发出的时刻，HH:MM:SS.mmm
-  field    时间到点的时间表字段（0..54）；手动放号、紧急集合号、停号和
-           录音机为 -
-  role     如“起床号 时间1”、“手动 音乐一”、“紧急集合号”、“停号”、
-           “录音 新闻联播”
-  file     字段中写的文件
-  outcome  played（第一个声音已到输出），missing（没有这个文件），failed
-           （无法播放），stopped（在第一个声音之前被后来的号或停号停下）；
-           录音机为 armed、started、saved、discarded（不存储）、skipped
-           （时钟跳过了开始时间）或 failed；lost（值班记录本身有行没能
-           写入）；quit（值班员按“退出”结束了 corvane）；启动器写的
-           crashed（corvane 异常结束，已重新启动）、hung（它不再响应，
-           被结束后重新启动）和 restarted（几次启动立即失败之后又运行了）
-  detail   失败的原因，录音的长度
-文本中的制表符、换行和反斜杠显示为 \t、\n、\\。
-
---date DATE  显示的最后一天（默认今天）
---days N     到 DATE 为止显示几天，从早到晚（默认 1，最多 366）
-退出码 0；某天的文件存在但无法读取时为 1。
-</translation>
-    </message>
-    <message>
         <source>Usage: corvanectl [--dir DIR] autostart on|off|status
 
 on      adds a login autostart entry that starts corvane through the
@@ -892,6 +837,64 @@ status  说明该单元是否存在、是否已启用并在运行，驻留是否
     <message>
         <source>service is on through the package&apos;s unit %1 (enabled, %2), for ~/Corvane</source>
         <translation>服务已通过软件包自带的单元 %1 开启（已启用，%2），用于 ~/Corvane</translation>
+    </message>
+    <message>
+        <source>Usage: corvanectl [--dir DIR] log [--date YYYY-MM-DD] [--days N]
+
+Prints the duty log that corvane keeps in DIR/log, one file a day
+(YYYY-MM-DD.tsv): every call and item it sounded or could not sound,
+manual plays, the emergency call, 停号, and the recorder&apos;s steps. Columns:
+  time     when the command went out, HH:MM:SS.mmm
+  field    the schedule field whose time fired (0..54); - for manual
+           plays, the emergency call, 停号 and the recorder
+  role     such as &quot;起床号 时间1&quot;, &quot;手动 音乐一&quot;, &quot;紧急集合号&quot;, &quot;停号&quot;,
+           &quot;录音 新闻联播&quot;
+  file     the file as the field names it
+  outcome  played (its first sound reached the output), missing (no such
+           file), failed (it could not be played), stopped (stopped before
+           its first sound, by a later call or 停号); for the recorder
+           armed, started, saved, discarded (不存储), skipped (a start
+           time the clock jumped over) or failed; lost (lines of the log
+           itself that could not be written); quit (the operator ended
+           corvane with 退出); from the launcher crashed (corvane ended
+           abnormally and was started again), hung (it stopped answering
+           and was ended and started again) and restarted (it runs again
+           after starts that failed at once); handover (who plays the
+           calls from which second on: the service corvaned or a corvane
+           window)
+  detail   why it failed, the length of a recording
+Tabs, line breaks and backslashes in a text are shown as \t, \n, \\.
+
+--date DATE  the last day shown (default today)
+--days N     how many days up to DATE, oldest first (default 1, at most 366)
+Exit status 0; 1 when a day&apos;s file is there but cannot be read.
+</source>
+        <translation>用法：corvanectl [--dir DIR] log [--date YYYY-MM-DD] [--days N]
+
+显示 corvane 记在 DIR/log 中的值班记录，一天一个文件（YYYY-MM-DD.tsv）：
+放出的和没能放出的每个号和项目、手动放号、紧急集合号、停号，以及录音机的
+每一步。各列：
+  time     命令发出的时刻，HH:MM:SS.mmm
+  field    时间到点的时间表字段（0..54）；手动放号、紧急集合号、停号和
+           录音机为 -
+  role     如“起床号 时间1”、“手动 音乐一”、“紧急集合号”、“停号”、
+           “录音 新闻联播”
+  file     字段中写的文件
+  outcome  played（第一个声音已到输出），missing（没有这个文件），failed
+           （无法播放），stopped（在第一个声音之前被后来的号或停号停下）；
+           录音机为 armed、started、saved、discarded（不存储）、skipped
+           （时钟跳过了开始时间）或 failed；lost（值班记录本身有行没能
+           写入）；quit（值班员按“退出”结束了 corvane）；启动器写的
+           crashed（corvane 异常结束，已重新启动）、hung（它不再响应，
+           被结束后重新启动）和 restarted（几次启动立即失败之后又运行了）；
+           handover（从哪一秒起由谁放号：服务 corvaned 或 corvane 窗口）
+  detail   失败的原因，录音的长度
+文本中的制表符、换行和反斜杠显示为 \t、\n、\\。
+
+--date DATE  显示的最后一天（默认今天）
+--days N     到 DATE 为止显示几天，从早到晚（默认 1，最多 366）
+退出码 0；某天的文件存在但无法读取时为 1。
+</translation>
     </message>
 </context>
 </TS>

@@ -1,13 +1,15 @@
 # Install rules: `make install` (prefix /usr/local unless told otherwise)
 # and the Debian package of cmake/Packaging.cmake install the same tree:
 #
-#   bin/         corvane, quenlix, corvanectl and corvane-launcher
+#   bin/         corvane, quenlix, corvanectl, corvaned and corvane-launcher
+#   lib/systemd/user/corvaned.service   the user unit that runs corvaned
+#                         from boot in ~/Corvane
 #   share/corvane/sounds, share/corvane/images   the stand-in sounds and art
 #   share/applications/   desktop entries that start the programs through
 #                         corvane-launcher in the user's data folder
 #   share/icons/hicolor/  the program icons, 32 px and larger
 #   share/man/man1/       corvane(1), quenlix(1), corvanectl(1),
-#                         corvane-launcher(1)
+#                         corvaned(1), corvane-launcher(1)
 #   share/doc/corvane/    the licence terms (copyright, machine-readable)
 #                         and the changelog of the versions
 #
@@ -20,7 +22,7 @@ set(CORVANE_PACKAGING_GEN ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${CORVANE_PACKAGING_GEN})
 
 # --- programs -------------------------------------------------------------
-foreach(program corvane quenlix corvanectl)
+foreach(program corvane quenlix corvanectl corvaned)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   else()
@@ -119,7 +121,7 @@ if(TARGET corvanectl)
 endif()
 # The pages written by hand, compressed without a time stamp (gzip -n) so
 # the package is the same from one build to the next.
-foreach(page corvane quenlix corvane-launcher)
+foreach(page corvane quenlix corvaned corvane-launcher)
   add_custom_command(
     OUTPUT ${CORVANE_PACKAGING_GEN}/man/${page}.1.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CORVANE_PACKAGING_GEN}/man
@@ -173,6 +175,22 @@ install(CODE "
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\"
        TYPE FILE FILES \"\${gen}/corvane.desktop\" \"\${gen}/quenlix.desktop\")
   file(LOCK \"${CORVANE_PACKAGING_GEN}/desktop.lock\" RELEASE)
+")
+
+# --- the service's user unit ----------------------------------------------
+# ExecStart names corvaned by its installed path, known at install time
+# like the launcher's in the desktop entries.
+install(CODE "
+  set(corvaned \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/corvaned\")
+  string(MD5 key \"\${corvaned}\")
+  set(gen \"${CORVANE_PACKAGING_GEN}/unit/\${key}\")
+  file(LOCK \"${CORVANE_PACKAGING_GEN}/unit.lock\" GUARD PROCESS)
+  file(READ \"${PROJECT_SOURCE_DIR}/corvaned/corvaned.service.in\" unit)
+  string(REPLACE \"@CORVANED@\" \"\${corvaned}\" unit \"\${unit}\")
+  file(WRITE \"\${gen}/corvaned.service\" \"\${unit}\")
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\"
+       TYPE FILE FILES \"\${gen}/corvaned.service\")
+  file(LOCK \"${CORVANE_PACKAGING_GEN}/unit.lock\" RELEASE)
 ")
 
 # A direct install (no DESTDIR, not the package) refreshes the menu and

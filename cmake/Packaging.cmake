@@ -33,6 +33,8 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 # - a CJK font, without which every Chinese caption is a row of boxes;
 # - Qt's own Chinese translations, for the buttons of message boxes (是/否)
 #   and the file dialog;
+# - Qt's network library for the local socket between the window and the
+#   service, and libsystemd for the service's word to systemd (sd_notify);
 # - libsodium for the password hash; GStreamer's core library and GLib,
 #   which the player also calls directly; libsndfile, which decodes the WAV
 #   files GStreamer cuts short; the sound server's client library, which
@@ -45,6 +47,8 @@ set(corvane_depends
   "libqt6gui6 (>= 6.4.2)"
   "libqt6widgets6 (>= 6.4.2)"
   "libqt6multimedia6 (>= 6.4.2)"
+  "libqt6network6 (>= 6.4.2)"
+  "libsystemd0"
   "libsodium23 (>= 1.0.18)"
   "libsndfile1 (>= 1.2)"
   "libgstreamer1.0-0 (>= 1.22)"

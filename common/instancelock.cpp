@@ -14,8 +14,31 @@
 namespace corvane {
 
 InstanceLock::InstanceLock(const QString &dir, const QString &program)
-    : m_dir(dir)
+    : m_program(program)
+    , m_dir(dir)
     , m_path(QDir(dir).filePath(QStringLiteral(".%1.lock").arg(program)))
+{
+    acquire(program);
+}
+
+void InstanceLock::release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_state = State::Unavailable;
+}
+
+bool InstanceLock::tryAgain()
+{
+    if (m_state == State::Acquired)
+        return true;
+    m_error.clear();
+    acquire(m_program);
+    return m_state == State::Acquired;
+}
+
+void InstanceLock::acquire(const QString &program)
 {
     const QByteArray name = QFile::encodeName(m_path);
     // Not inherited by the programs this one starts: the lock must end

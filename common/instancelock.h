@@ -30,6 +30,12 @@ public:
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
 
+    // Lets the lock go (the file stays): another program may take it now.
+    void release();
+    // Tries once more, without waiting, after release() or a start that
+    // found the lock held elsewhere; true when this process holds it now.
+    bool tryAgain();
+
     State state() const { return m_state; }
     QString path() const { return m_path; }
     QString errorString() const { return m_error; }
@@ -40,6 +46,9 @@ public:
     QString alreadyRunningMessage(const QString &program) const;
 
 private:
+    void acquire(const QString &program);
+
+    QString m_program;
     QString m_dir;
     QString m_path;
     QString m_error;

@@ -14,6 +14,7 @@
 #include "dutylogfile.h"
 #include "frmabout.h"
 #include "gbk.h"
+#include "handoverclient.h"
 #include "heartbeat.h"
 #include "images.h"
 #include "instancelock.h"
@@ -31,10 +32,13 @@
 #include "recordervariant.h"
 #include "recorderwindows.h"
 #include "system.h"
+#include "terminationsignals.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -48,8 +52,13 @@ int main(int argc, char *argv[])
     corvane::installChineseQtTranslations(app);
 
     // A second corvane in the same folder would sound every call twice.
-    const corvane::InstanceLock lock(QDir::currentPath(), QStringLiteral("corvane"));
-    if (lock.state() == corvane::InstanceLock::State::HeldElsewhere) {
+    // The service corvaned holds the lock too while it plays: then the
+    // window takes the calls over from it when its engine starts, and the
+    // service takes them back when the window ends (handover/).
+    corvane::InstanceLock lock(QDir::currentPath(), QStringLiteral("corvane"));
+    corvane::HandoverClient service;
+    if (lock.state() == corvane::InstanceLock::State::HeldElsewhere
+        && !service.connectToService(QDir::currentPath())) {
         QMessageBox::warning(nullptr, QStringLiteral("Corvane"),
                              lock.alreadyRunningMessage(QStringLiteral("放号程序")));
         return 1;
@@ -106,6 +115,34 @@ int main(int argc, char *argv[])
     // Declared before the splash so it outlives the splash's hand-over call.
     std::unique_ptr<corvane::system> window;
     corvane::logo splash(clock, screen, [&](const QString &caption) {
+        if (service.isConnected()) {
+            // The service plays until now: it stops at a whole second and
+            // lets the lock go, and this window issues from that second on.
+            QString why;
+            const QDateTime first = service.takeCalls(3000, &why);
+            bool locked = false;
+            for (int tries = 0; first.isValid() && !locked && tries < 50; ++tries) {
+                locked = lock.tryAgain();
+                if (!locked)
+                    QThread::msleep(20);
+            }
+            if (!locked) {
+                qWarning("corvane: the service did not give the calls over (%s)", qPrintable(why));
+                QMessageBox::warning(nullptr, QStringLiteral("Corvane"),
+                                     lock.alreadyRunningMessage(QStringLiteral("放号程序")));
+                QTimer::singleShot(0, [] { QCoreApplication::exit(1); });
+                return;
+            }
+            engine.resumeCallsFrom(first);
+            engine.setQuitDetail(
+                QStringLiteral("the operator quit the window: corvaned takes the calls back"));
+            QObject::connect(&engine, &corvane::DutyEngine::secondIssued, &service,
+                             [&engine, &service] { service.issued(engine.lastIssuedSecond()); });
+            QObject::connect(&app, &QCoreApplication::aboutToQuit, &service, [&service, &shutdown] {
+                service.ending(shutdown.lastSignal() != 0 ? corvane::TerminationSignals::nameOf(shutdown.lastSignal())
+                                                          : QStringLiteral("its window closed (退出 or the session's end)"));
+            });
+        }
         // The data folder is the folder corvane starts in.
         engine.start(QDir::currentPath());
         window = std::make_unique<corvane::system>(

@@ -14,6 +14,7 @@
 #include "scheduletable.h"
 #include "scheduletsv.h"
 #include "translation.h"
+#include "userservice.h"
 #include "weekdays.h"
 #include "weekview.h"
 
@@ -56,6 +57,7 @@ const char *const MainHelp = QT_TRANSLATE_NOOP(
     "                             dates that play another weekday's table, or none\n"
     "  password [--stdin]         set the manual-mode password, stored as a hash\n"
     "  autostart on|off|status    start corvane at login, or not\n"
+    "  service on|off|status      sound the calls from boot, with nobody logged in\n"
     "  fieldfile read FILE        print the text of a field file\n"
     "  fieldfile write FILE TEXT  write TEXT as a field file\n"
     "\n"
@@ -163,7 +165,9 @@ const CommandHelp CommandHelps[] = {
      "           corvane with 退出); from the launcher crashed (corvane ended\n"
      "           abnormally and was started again), hung (it stopped answering\n"
      "           and was ended and started again) and restarted (it runs again\n"
-     "           after starts that failed at once)\n"
+     "           after starts that failed at once); handover (who plays the\n"
+     "           calls from which second on: the service corvaned or a corvane\n"
+     "           window)\n"
      "  detail   why it failed, the length of a recording\n"
      "Tabs, line breaks and backslashes in a text are shown as \\t, \\n, \\\\.\n"
      "\n"
@@ -199,6 +203,26 @@ const CommandHelp CommandHelps[] = {
      "        a restart\n"
      "The entry is $XDG_CONFIG_HOME/autostart/corvane.desktop\n"
      "(~/.config/autostart/corvane.desktop when XDG_CONFIG_HOME is not set).\n")},
+    {"service",
+     QT_TRANSLATE_NOOP("corvanectl",
+     "Usage: corvanectl [--dir DIR] service on|off|status\n"
+     "\n"
+     "on      writes the systemd user unit corvaned.service, which runs corvaned\n"
+     "        (the calls with no display and nobody logged in) in the user's\n"
+     "        data folder (~/Corvane), or in DIR with --dir DIR; enables and\n"
+     "        starts it (systemctl --user enable --now), and turns lingering on\n"
+     "        for the user (loginctl enable-linger), so that it starts at boot\n"
+     "        before anyone logs in. systemd restarts it whenever it ends, and\n"
+     "        ends and restarts it when it stops answering for 30 s. A corvane\n"
+     "        window started in the folder takes the calls over from it and\n"
+     "        gives them back when it ends. Also says what the PC needs for\n"
+     "        sound with nobody logged in: the user in the group audio, and a\n"
+     "        sound server enabled as a user service.\n"
+     "off     stops, disables and removes the unit (lingering stays on)\n"
+     "status  says whether the unit is there, enabled and running, whether\n"
+     "        lingering is on, and the same about sound\n"
+     "The unit is $XDG_CONFIG_HOME/systemd/user/corvaned.service\n"
+     "(~/.config/systemd/user/corvaned.service when XDG_CONFIG_HOME is not set).\n")},
     {"fieldfile",
      QT_TRANSLATE_NOOP("corvanectl",
      "Usage: corvanectl fieldfile read FILE\n"
@@ -646,6 +670,12 @@ int run(const QStringList &arguments, Console &c)
         // Without --dir the entry names no folder: the launcher decides at login.
         const QString dataDir = a.dir.isEmpty() ? QString() : DataFolder::resolve(a.dir).path;
         return autostart(args[0], Autostart::configHome(), dataDir, c);
+    }
+
+    if (command == QLatin1String("service")) {
+        if (!expectArgs(1, 1))
+            return usageError(c, Tr::tr("service takes on, off or status"), command);
+        return service(args[0], Autostart::configHome(), DataFolder::resolve(a.dir).path, c);
     }
 
     // The rest work on the data folder.

@@ -11,7 +11,7 @@ struct OutcomeName
     const char *name;
 };
 
-constexpr std::array<OutcomeName, 17> OutcomeNames = {{
+constexpr std::array<OutcomeName, 18> OutcomeNames = {{
     {DutyOutcome::Played, "played"},
     {DutyOutcome::Missing, "missing"},
     {DutyOutcome::Failed, "failed"},
@@ -29,6 +29,7 @@ constexpr std::array<OutcomeName, 17> OutcomeNames = {{
     {DutyOutcome::Quit, "quit"},
     {DutyOutcome::Table, "table"},
     {DutyOutcome::Warning, "warning"},
+    {DutyOutcome::Handover, "handover"},
 }};
 } // namespace
 
@@ -90,6 +91,11 @@ QString clock()
 QString table()
 {
     return QStringLiteral("时间表");
+}
+
+QString handover()
+{
+    return QStringLiteral("交接");
 }
 
 } // namespace dutyrole

@@ -39,6 +39,9 @@ enum class DutyOutcome {
                // date, when today's date exception changed)
     Warning,   // "warning": a file today's table names will not sound (found
                // before its time: missing, not a regular file, no sound)
+    Handover,  // "handover": who issues the calls from which second on: the
+               // service corvaned or the window corvane (at the service's
+               // start and end, and whenever one takes them from the other)
 };
 
 QString outcomeName(DutyOutcome outcome);
@@ -76,6 +79,7 @@ QString log();       // "日志": the log's own lines (lines lost)
 QString quit();      // "退出": the operator ended the program
 QString clock();     // "时钟": a step of the clock
 QString table();     // "时间表": which table today plays
+QString handover();  // "交接": the calls pass between the service and the window
 } // namespace dutyrole
 
 } // namespace corvane

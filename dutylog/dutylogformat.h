@@ -19,7 +19,8 @@ namespace corvane::dutylogformat {
 //   role     "起床号 时间1", "手动 音乐一", "紧急集合号", "停号", "录音 新闻联播" ...
 //   file     the file as the field names it, or "-"
 //   outcome  played, missing, failed, stopped, armed, started, saved,
-//            discarded, lost, crashed, hung, restarted, quit
+//            discarded, lost, crashed, hung, restarted, quit, table,
+//            warning, handover
 //   detail   why it failed, the length of a take ...; may be empty
 // In role, file and detail a backslash, tab, line feed, carriage return
 // or other control character is escaped (\\, \t, \n, \r, \xHH), so a line

@@ -44,7 +44,7 @@ void PlayJournal::stopped(const QDateTime &when)
     m_log.write(entry);
 }
 
-void PlayJournal::quit(const QDateTime &when)
+void PlayJournal::quit(const QDateTime &when, const QString &detail)
 {
     finishWaiting(DutyOutcome::Stopped, QStringLiteral("退出 ended the program before its first sound"));
     m_lastOpened.reset();
@@ -52,7 +52,9 @@ void PlayJournal::quit(const QDateTime &when)
     entry.when = when;
     entry.role = dutyrole::quit();
     entry.outcome = DutyOutcome::Quit;
-    entry.detail = QStringLiteral("the operator quit the program: no call sounds until it is started again");
+    entry.detail = detail.isEmpty()
+                       ? QStringLiteral("the operator quit the program: no call sounds until it is started again")
+                       : detail;
     m_log.write(entry);
 }
 

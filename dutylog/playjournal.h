@@ -53,8 +53,9 @@ public:
     void stopped(const QDateTime &when);
     // The operator ended the program with 退出 at `when`: the open waiting
     // is written as stopped, then a line that says no call sounds until the
-    // program is started again, so the log shows why the calls stopped.
-    void quit(const QDateTime &when);
+    // program is started again, so the log shows why the calls stopped
+    // (or `detail`, when given: who plays the calls now).
+    void quit(const QDateTime &when, const QString &detail = {});
     // A line of its own, written at once: a call that never sounded
     // (skipped), a step of the clock. Any open waiting goes on waiting.
     void note(const DutyEntry &entry);

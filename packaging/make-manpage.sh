@@ -11,7 +11,7 @@ ctl=${1:?usage: make-manpage.sh CORVANECTL VERSION OUTPUT}
 version=${2:?usage: make-manpage.sh CORVANECTL VERSION OUTPUT}
 out=${3:?usage: make-manpage.sh CORVANECTL VERSION OUTPUT}
 
-commands="show export import copy-day check log dates password fieldfile autostart"
+commands="show export import copy-day check log dates password fieldfile autostart service"
 
 # Help text as a preformatted roff block: backslashes doubled, and a line
 # that starts with a dot or an apostrophe guarded so it is not a request.
@@ -42,7 +42,8 @@ help=$("$ctl" --help 2>/dev/null) || {
     printf '.SH DESCRIPTION\n'
     printf 'corvanectl edits, checks and exports the schedule files of a Corvane data\n'
     printf 'folder, sets the password for manual play, and turns the login autostart of\n'
-    printf '.B corvane\non and off. The data folder of the desktop menu entries is\n'
+    printf '.B corvane\nand the service\n.B corvaned\n(calls with nobody logged in) on and off.\n'
+    printf 'The data folder of the desktop menu entries is\n'
     printf '.IR ~/Corvane .\n'
     printf '.PP\n'
     printf '%s\n' "$help" | block

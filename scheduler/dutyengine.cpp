@@ -105,6 +105,9 @@ void DutyEngine::tickClock()
 
 void DutyEngine::commandsDue(const QString &clockText)
 {
+    // Another program issues the calls meanwhile.
+    if (m_holdingCalls)
+        return;
     const QDateTime now = m_clock.now();
     const QDateTime due = momentOf(now, clockText);
     const QDateTime lastDue = std::exchange(m_lastDue, due);
@@ -235,7 +238,8 @@ QString DutyEngine::todaysTableText() const
 
 void DutyEngine::noteTodaysTable()
 {
-    if (!m_journal)
+    // While another program issues the calls, it writes these lines.
+    if (!m_journal || m_holdingCalls)
         return;
     DutyEntry entry;
     entry.when = m_clock.now();
@@ -263,7 +267,7 @@ void DutyEngine::dayAheadChecked(const QList<DayAheadFinding> &findings)
         m_warned.clear();
         m_alerted.clear();
     }
-    if (m_journal) {
+    if (m_journal && !m_holdingCalls) {
         for (const DayAheadFinding &finding : findings) {
             const QString key = finding.text();
             if (m_warned.contains(key))
@@ -469,7 +473,33 @@ void DutyEngine::stopByHand()
 void DutyEngine::quitByOperator()
 {
     if (m_journal)
-        m_journal->quit(m_clock.now());
+        m_journal->quit(m_clock.now(), m_quitDetail);
+}
+
+QDateTime DutyEngine::holdCalls()
+{
+    m_holdingCalls = true;
+    if (m_lastDue.isValid())
+        return m_lastDue.addSecs(1);
+    const QDateTime now = m_clock.now();
+    QDateTime next = now;
+    next.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    return next.addSecs(1);
+}
+
+void DutyEngine::resumeCallsFrom(const QDateTime &first)
+{
+    m_holdingCalls = false;
+    if (!first.isValid()) {
+        m_lastDue = QDateTime();
+        m_runner.setLastMatched(QString());
+        return;
+    }
+    // As if the second before `first` had just gone out: the next tick
+    // matches from `first` on, and a step from it is logged as usual.
+    const QDateTime before = first.addSecs(-1);
+    m_lastDue = before;
+    m_runner.setLastMatched(corvane::clockText(before.time()));
 }
 
 } // namespace corvane

@@ -148,8 +148,34 @@ public:
     // 停号: whatever plays stops, reported.
     void stopByHand();
     // The operator quit the program (退出): the calls end for the day, and
-    // the duty log says so.
+    // the duty log says so (in `quitDetail` when one is set).
     void quitByOperator();
+    // What the line of 退出 says instead of "no call sounds until it is
+    // started again": a program that hands the calls back to the service
+    // says who plays them now. Empty: the usual words.
+    void setQuitDetail(const QString &detail) { m_quitDetail = detail; }
+
+    // Handing the calls over between two programs of one data folder, at a
+    // whole second: one issues up to second S-1 and nothing after, the
+    // other from S on, and neither catches up the seconds the other had.
+    //
+    // Stops issuing calls (the clock text goes on): the commands of no
+    // further second go out until resumeCallsFrom(). Returns the first
+    // second not issued, S: the second after the last one whose commands
+    // went out, or after the clock's current second when none did yet.
+    QDateTime holdCalls();
+    // Issues calls again, from second `first` on: the seconds from `first`
+    // up to the clock's current one are caught up as the runner catches up
+    // a stalled loop (when within CatchUpSeconds), none before `first`.
+    // Invalid `first`: from the next tick's second on, as at a fresh start.
+    // While it holds them, which table plays and the day-ahead findings are
+    // not written to the duty log either: the program issuing the calls
+    // writes them.
+    // May be called before start(): the first tick then keeps to it.
+    void resumeCallsFrom(const QDateTime &first);
+    bool isHoldingCalls() const { return m_holdingCalls; }
+    // The last second whose commands went out; invalid before the first.
+    QDateTime lastIssuedSecond() const { return m_lastDue; }
 
     // The tickers, for tests that look at their timers.
     const ClockTicker &clockTicker() const { return m_clockTicker; }
@@ -227,6 +253,8 @@ private:
     Player::Progress m_progress;
     // The last play of today's log when the engine started.
     std::optional<DutyEntry> m_lastPlayAtStart;
+    bool m_holdingCalls = false;
+    QString m_quitDetail;
 };
 
 } // namespace corvane

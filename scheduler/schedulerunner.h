@@ -54,6 +54,10 @@ public:
 
     // The latest second matched; empty before the first.
     const QString &lastMatched() const { return m_lastMatched; }
+    // Counts `clockText` as the latest second matched: the next change
+    // matches the seconds after it (empty: only the next change's own).
+    // A program taking the calls over from another starts so.
+    void setLastMatched(const QString &clockText) { m_lastMatched = clockText; }
 
     // The clock label changed to `clockText`. A second already matched runs
     // nothing. The table is read at each call, so edits made between two

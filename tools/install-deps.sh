@@ -21,6 +21,8 @@ packages=(
   # the recorder captures from the sound server's client library, which
   # reconnects on its own after a server restart (recorder/)
   libpulse-dev
+  # corvaned tells systemd it is ready and alive (sd_notify, handover/)
+  libsystemd-dev
   # sound server, headless screens, Chinese captions
   pulseaudio pulseaudio-utils xvfb xauth x11-utils imagemagick fonts-wqy-microhei
   # Qt's own Chinese texts (message-box buttons, the file dialog)

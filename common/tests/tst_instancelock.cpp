@@ -24,6 +24,7 @@ private slots:
     void fileLeftBehind_doesNotBlock();
     void folderMissing_isUnavailable();
     void message_namesProgramAndFolder();
+    void releasedAndTriedAgain_passesBetweenTwoHolders();
 };
 
 void tst_InstanceLock::secondStartInTheFolder_findsItHeld()
@@ -134,6 +135,29 @@ void tst_InstanceLock::message_namesProgramAndFolder()
     const QString text = lock.alreadyRunningMessage(QStringLiteral("放号程序"));
     QVERIFY2(text.startsWith(QStringLiteral("放号程序已经在这个文件夹中运行")), qPrintable(text));
     QVERIFY2(text.contains(u'\n' + QDir::toNativeSeparators(dir.path()) + u'\n'), qPrintable(text));
+}
+
+// The hand-over of the calls: one holder lets the lock go, the other takes
+// it, and back; neither holds it while the other does.
+void tst_InstanceLock::releasedAndTriedAgain_passesBetweenTwoHolders()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    InstanceLock service(dir.path(), QStringLiteral("corvane"));
+    InstanceLock window(dir.path(), QStringLiteral("corvane"));
+    QCOMPARE(service.state(), State::Acquired);
+    QCOMPARE(window.state(), State::HeldElsewhere);
+    QVERIFY(!window.tryAgain());
+    service.release();
+    QVERIFY(service.state() != State::Acquired);
+    QVERIFY(window.tryAgain());
+    QCOMPARE(window.state(), State::Acquired);
+    QVERIFY(!service.tryAgain());
+    QCOMPARE(service.state(), State::HeldElsewhere);
+    // Trying again while holding it changes nothing.
+    QVERIFY(window.tryAgain());
+    window.release();
+    QVERIFY(service.tryAgain());
 }
 
 QTEST_GUILESS_MAIN(tst_InstanceLock)

@@ -564,69 +564,6 @@ FILE 相对于当前文件夹，而不是 --dir。
         <translation>%1：%2%3</translation>
     </message>
     <message>
-        <source>Usage: corvanectl [--dir DIR] COMMAND [ARGS...]
-
-Looks after corvane&apos;s data folder: the schedule files in DIR/setup, the
-manual-mode password, the bugle-call files, the duty log in DIR/log, and
-the login autostart.
-
-Options:
-  --dir DIR   the data folder, the one corvane runs in (default: the
-              launcher&apos;s, $CORVANE_DATA_DIR, else ~/Corvane); commands
-              that write name it on standard error
-  --help      this text; COMMAND --help shows the help of one command
-
-Commands:
-  show [--day D]             the schedule of one weekday (default today)
-  show --week                the seven weekdays side by side
-  export [--day D]           all weekdays (or one) as TSV on standard output
-  import FILE|-              write the rows of a TSV file (- = standard input)
-  copy-day FROM TO...        copy all 55 fields of one weekday to others
-  check [--day D]            list what will never sound (exit 1 if anything)
-  log [--date DATE] [--days N]  what sounded, and what did not (default today)
-  dates [set DATE N|off | unset DATE | import FILE]
-                             dates that play another weekday&apos;s table, or none
-  password [--stdin]         set the manual-mode password, stored as a hash
-  autostart on|off|status    start corvane at login, or not
-  fieldfile read FILE        print the text of a field file
-  fieldfile write FILE TEXT  write TEXT as a field file
-
-Days: 1..7 (Sunday = 1), sun/sunday, mon/monday, ..., 星期日 (星期天),
-星期一 ... 星期六, 周一 ... 周日, or today.
-Exit status: 0 done, 1 failed (check: problems found), 2 wrong command line.
-</source>
-        <translation>用法：corvanectl [--dir DIR] COMMAND [ARGS...]
-
-管理 corvane 的数据文件夹：DIR/setup 里的时间表文件、手动放号的口令、
-号音文件、DIR/log 里的值班记录，以及登录时的自动启动。
-
-选项：
-  --dir DIR   数据文件夹，即 corvane 运行所在的文件夹（默认：与启动器
-              相同，$CORVANE_DATA_DIR，未设时为 ~/Corvane）；写入的命令
-              会在标准错误上说出它
-  --help      本说明；COMMAND --help 显示某个命令的说明
-
-命令：
-  show [--day D]             某一天的时间表（默认今天）
-  show --week                一周七天并排显示
-  export [--day D]           所有星期（或某一天）以 TSV 输出到标准输出
-  import FILE|-              写入 TSV 文件的各行（- = 标准输入）
-  copy-day FROM TO...        把某一天的全部 55 个字段复制到其他几天
-  check [--day D]            列出永远不会响的项目（有问题时退出码为 1）
-  log [--date DATE] [--days N]  放了什么、没放成什么（默认今天）
-  dates [set DATE N|off | unset DATE | import FILE]
-                             按另一天的表放号或不放号的日期
-  password [--stdin]         设置手动放号的口令，只保存其散列
-  autostart on|off|status    登录时是否启动 corvane
-  fieldfile read FILE        显示一个字段文件的文本
-  fieldfile write FILE TEXT  把 TEXT 写成字段文件
-
-星期：1..7（星期日 = 1）、sun/sunday、mon/monday、……、星期日（星期天）、
-星期一 …… 星期六、周一 …… 周日，或 today。
-退出码：0 完成，1 失败（check：发现问题），2 命令行有误。
-</translation>
-    </message>
-    <message>
         <source>Usage: corvanectl [--dir DIR] check [--day D]
 
 Lists what will never sound, for all weekdays (or weekday D):
@@ -686,61 +623,6 @@ by this PC&apos;s clock, right or wrong.
         <translation>放不出声（%1）：%2</translation>
     </message>
     <message>
-        <source>Usage: corvanectl [--dir DIR] log [--date YYYY-MM-DD] [--days N]
-
-Prints the duty log that corvane keeps in DIR/log, one file a day
-(YYYY-MM-DD.tsv): every call and item it sounded or could not sound,
-manual plays, the emergency call, 停号, and the recorder&apos;s steps. Columns:
-  time     when the command went out, HH:MM:SS.mmm
-  field    the schedule field whose time fired (0..54); - for manual
-           plays, the emergency call, 停号 and the recorder
-  role     such as &quot;起床号 时间1&quot;, &quot;手动 音乐一&quot;, &quot;紧急集合号&quot;, &quot;停号&quot;,
-           &quot;录音 新闻联播&quot;
-  file     the file as the field names it
-  outcome  played (its first sound reached the output), missing (no such
-           file), failed (it could not be played), stopped (stopped before
-           its first sound, by a later call or 停号); for the recorder
-           armed, started, saved, discarded (不存储), skipped (a start
-           time the clock jumped over) or failed; lost (lines of the log
-           itself that could not be written); quit (the operator ended
-           corvane with 退出); from the launcher crashed (corvane ended
-           abnormally and was started again), hung (it stopped answering
-           and was ended and started again) and restarted (it runs again
-           after starts that failed at once)
-  detail   why it failed, the length of a recording
-Tabs, line breaks and backslashes in a text are shown as \t, \n, \\.
-
---date DATE  the last day shown (default today)
---days N     how many days up to DATE, oldest first (default 1, at most 366)
-Exit status 0; 1 when a day&apos;s file is there but cannot be read.
-</source>
-        <translation>用法：corvanectl [--dir DIR] log [--date YYYY-MM-DD] [--days N]
-
-显示 corvane 记在 DIR/log 中的值班记录，一天一个文件（YYYY-MM-DD.tsv）：
-放出的和没能放出的每个号和项目、手动放号、紧急集合号、停号，以及录音机的
-每一步。各列：
-  time     命令发出的时刻，HH:MM:SS.mmm
-  field    时间到点的时间表字段（0..54）；手动放号、紧急集合号、停号和
-           录音机为 -
-  role     如“起床号 时间1”、“手动 音乐一”、“紧急集合号”、“停号”、
-           “录音 新闻联播”
-  file     字段中写的文件
-  outcome  played（第一个声音已到输出），missing（没有这个文件），failed
-           （无法播放），stopped（在第一个声音之前被后来的号或停号停下）；
-           录音机为 armed、started、saved、discarded（不存储）、skipped
-           （时钟跳过了开始时间）或 failed；lost（值班记录本身有行没能
-           写入）；quit（值班员按“退出”结束了 corvane）；启动器写的
-           crashed（corvane 异常结束，已重新启动）、hung（它不再响应，
-           被结束后重新启动）和 restarted（几次启动立即失败之后又运行了）
-  detail   失败的原因，录音的长度
-文本中的制表符、换行和反斜杠显示为 \t、\n、\\。
-
---date DATE  显示的最后一天（默认今天）
---days N     到 DATE 为止显示几天，从早到晚（默认 1，最多 366）
-退出码 0；某天的文件存在但无法读取时为 1。
-</translation>
-    </message>
-    <message>
         <source>Usage: corvanectl [--dir DIR] autostart on|off|status
 
 on      adds a login autostart entry that starts corvane through the
@@ -779,6 +661,240 @@ status  说明条目是否存在，以及崩溃后是否重新启动
     <message>
         <source>: cannot be read (%1), so nothing of it plays</source>
         <translation>：无法读取（%1），其中什么也放不出来</translation>
+    </message>
+    <message>
+        <source>Usage: corvanectl [--dir DIR] COMMAND [ARGS...]
+
+Looks after corvane&apos;s data folder: the schedule files in DIR/setup, the
+manual-mode password, the bugle-call files, the duty log in DIR/log, and
+the login autostart.
+
+Options:
+  --dir DIR   the data folder, the one corvane runs in (default: the
+              launcher&apos;s, $CORVANE_DATA_DIR, else ~/Corvane); commands
+              that write name it on standard error
+  --help      this text; COMMAND --help shows the help of one command
+
+Commands:
+  show [--day D]             the schedule of one weekday (default today)
+  show --week                the seven weekdays side by side
+  export [--day D]           all weekdays (or one) as TSV on standard output
+  import FILE|-              write the rows of a TSV file (- = standard input)
+  copy-day FROM TO...        copy all 55 fields of one weekday to others
+  check [--day D]            list what will never sound (exit 1 if anything)
+  log [--date DATE] [--days N]  what sounded, and what did not (default today)
+  dates [set DATE N|off | unset DATE | import FILE]
+                             dates that play another weekday&apos;s table, or none
+  password [--stdin]         set the manual-mode password, stored as a hash
+  autostart on|off|status    start corvane at login, or not
+  service on|off|status      sound the calls from boot, with nobody logged in
+  fieldfile read FILE        print the text of a field file
+  fieldfile write FILE TEXT  write TEXT as a field file
+
+Days: 1..7 (Sunday = 1), sun/sunday, mon/monday, ..., 星期日 (星期天),
+星期一 ... 星期六, 周一 ... 周日, or today.
+Exit status: 0 done, 1 failed (check: problems found), 2 wrong command line.
+</source>
+        <translation>用法：corvanectl [--dir DIR] COMMAND [ARGS...]
+
+管理 corvane 的数据文件夹：DIR/setup 里的时间表文件、手动放号的口令、
+号音文件、DIR/log 里的值班记录，以及登录时的自动启动。
+
+选项：
+  --dir DIR   数据文件夹，即 corvane 运行所在的文件夹（默认：与启动器
+              相同，$CORVANE_DATA_DIR，未设时为 ~/Corvane）；写入的命令
+              会在标准错误上说出它
+  --help      本说明；COMMAND --help 显示某个命令的说明
+
+命令：
+  show [--day D]             某一天的时间表（默认今天）
+  show --week                一周七天并排显示
+  export [--day D]           所有星期（或某一天）以 TSV 输出到标准输出
+  import FILE|-              写入 TSV 文件的各行（- = 标准输入）
+  copy-day FROM TO...        把某一天的全部 55 个字段复制到其他几天
+  check [--day D]            列出永远不会响的项目（有问题时退出码为 1）
+  log [--date DATE] [--days N]  放了什么、没放成什么（默认今天）
+  dates [set DATE N|off | unset DATE | import FILE]
+                             按另一天的表放号或不放号的日期
+  password [--stdin]         设置手动放号的口令，只保存其散列
+  autostart on|off|status    登录时是否启动 corvane
+  service on|off|status      开机即放号，无人登录也放
+  fieldfile read FILE        显示一个字段文件的文本
+  fieldfile write FILE TEXT  把 TEXT 写成字段文件
+
+星期：1..7（星期日 = 1）、sun/sunday、mon/monday、……、星期日（星期天）、
+星期一 …… 星期六、周一 …… 周日，或 today。
+退出码：0 完成，1 失败（check：发现问题），2 命令行有误。
+</translation>
+    </message>
+    <message>
+        <source>Usage: corvanectl [--dir DIR] service on|off|status
+
+on      writes the systemd user unit corvaned.service, which runs corvaned
+        (the calls with no display and nobody logged in) in the user&apos;s
+        data folder (~/Corvane), or in DIR with --dir DIR; enables and
+        starts it (systemctl --user enable --now), and turns lingering on
+        for the user (loginctl enable-linger), so that it starts at boot
+        before anyone logs in. systemd restarts it whenever it ends, and
+        ends and restarts it when it stops answering for 30 s. A corvane
+        window started in the folder takes the calls over from it and
+        gives them back when it ends. Also says what the PC needs for
+        sound with nobody logged in: the user in the group audio, and a
+        sound server enabled as a user service.
+off     stops, disables and removes the unit (lingering stays on)
+status  says whether the unit is there, enabled and running, whether
+        lingering is on, and the same about sound
+The unit is $XDG_CONFIG_HOME/systemd/user/corvaned.service
+(~/.config/systemd/user/corvaned.service when XDG_CONFIG_HOME is not set).
+</source>
+        <translation>用法：corvanectl [--dir DIR] service on|off|status
+
+on      写入 systemd 用户单元 corvaned.service，它在用户的数据文件夹
+        （~/Corvane）中运行 corvaned（无显示、无人登录时放号），
+        给出 --dir DIR 时在 DIR 中运行；启用并启动它
+        （systemctl --user enable --now），并为该用户开启驻留
+        （loginctl enable-linger），使其开机后、无人登录前即启动。
+        它一结束 systemd 就重新启动它；它 30 秒不响应时，systemd
+        将其结束并重新启动。在该文件夹中启动的 corvane 窗口从它手中
+        接过放号，窗口结束时再交还给它。还说明无人登录时电脑放出
+        声音还需要什么：用户在 audio 组中，以及作为用户服务启用的
+        声音服务器。
+off     停止、停用并删除该单元（驻留仍开启）
+status  说明该单元是否存在、是否已启用并在运行，驻留是否开启，
+        以及声音方面的同样情况
+单元文件是 $XDG_CONFIG_HOME/systemd/user/corvaned.service
+（未设置 XDG_CONFIG_HOME 时为 ~/.config/systemd/user/corvaned.service）。
+</translation>
+    </message>
+    <message>
+        <source>service takes on, off or status</source>
+        <translation>service 只接受 on、off 或 status</translation>
+    </message>
+    <message>
+        <source>%1 failed: %2</source>
+        <translation>%1 失败：%2</translation>
+    </message>
+    <message>
+        <source>sound: %1 is enabled, so the sound server starts with the user&apos;s services at boot too</source>
+        <translation>声音：%1 已启用，声音服务器也随用户的服务在开机时启动</translation>
+    </message>
+    <message>
+        <source>sound: no sound server is enabled as a user service; enable one to start at boot: systemctl --user enable pipewire-pulse.socket wireplumber.service (PipeWire) or systemctl --user enable pulseaudio.socket (PulseAudio)</source>
+        <translation>声音：没有声音服务器作为用户服务启用；请启用一个，使其开机启动：systemctl --user enable pipewire-pulse.socket wireplumber.service（PipeWire）或 systemctl --user enable pulseaudio.socket（PulseAudio）</translation>
+    </message>
+    <message>
+        <source>sound: %1 is in the group audio, so the sound server reaches the sound card with nobody logged in</source>
+        <translation>声音：%1 在 audio 组中，无人登录时声音服务器也能使用声卡</translation>
+    </message>
+    <message>
+        <source>sound: %1 is not in the group audio: with nobody logged in the sound server cannot reach the sound card; run sudo adduser %1 audio, then restart the PC</source>
+        <translation>声音：%1 不在 audio 组中：无人登录时声音服务器无法使用声卡；请运行 sudo adduser %1 audio，然后重启电脑</translation>
+    </message>
+    <message>
+        <source>service is off: %1 does not exist</source>
+        <translation>服务未开启：%1 不存在</translation>
+    </message>
+    <message>
+        <source>service unit: %1 (%2, %3)</source>
+        <translation>服务单元：%1（%2，%3）</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <source>lingering is on for %1: the user&apos;s services start at boot</source>
+        <translation>%1 的驻留（linger）已开启：该用户的服务开机即启动</translation>
+    </message>
+    <message>
+        <source>lingering is off for %1: the user&apos;s services start only at a login</source>
+        <translation>%1 的驻留（linger）未开启：该用户的服务只在登录时启动</translation>
+    </message>
+    <message>
+        <source>a data folder with a line break cannot be written into a unit</source>
+        <translation>含换行符的数据文件夹无法写入服务单元</translation>
+    </message>
+    <message>
+        <source>service on: wrote %1, which runs corvaned in %2</source>
+        <translation>服务已开启：已写入 %1，它在 %2 中运行 corvaned</translation>
+    </message>
+    <message>
+        <source>service on: enabled and started %1 (systemctl --user status %1)</source>
+        <translation>服务已开启：已启用并启动 %1（systemctl --user status %1）</translation>
+    </message>
+    <message>
+        <source>service on: lingering is on for %1, so the service starts at boot before anyone logs in</source>
+        <translation>服务已开启：%1 的驻留（linger）已开启，服务在开机后、无人登录前即启动</translation>
+    </message>
+    <message>
+        <source>service was already off: %1 does not exist</source>
+        <translation>服务本来就未开启：%1 不存在</translation>
+    </message>
+    <message>
+        <source>service off: stopped and disabled %1, removed %2; lingering stays on for %3 (loginctl disable-linger %3 turns it off)</source>
+        <translation>服务已关闭：已停止并停用 %1，已删除 %2；%3 的驻留（linger）仍开启（loginctl disable-linger %3 可将其关闭）</translation>
+    </message>
+    <message>
+        <source>service is on through the package&apos;s unit %1 (enabled, %2), for ~/Corvane</source>
+        <translation>服务已通过软件包自带的单元 %1 开启（已启用，%2），用于 ~/Corvane</translation>
+    </message>
+    <message>
+        <source>Usage: corvanectl [--dir DIR] log [--date YYYY-MM-DD] [--days N]
+
+Prints the duty log that corvane keeps in DIR/log, one file a day
+(YYYY-MM-DD.tsv): every call and item it sounded or could not sound,
+manual plays, the emergency call, 停号, and the recorder&apos;s steps. Columns:
+  time     when the command went out, HH:MM:SS.mmm
+  field    the schedule field whose time fired (0..54); - for manual
+           plays, the emergency call, 停号 and the recorder
+  role     such as &quot;起床号 时间1&quot;, &quot;手动 音乐一&quot;, &quot;紧急集合号&quot;, &quot;停号&quot;,
+           &quot;录音 新闻联播&quot;
+  file     the file as the field names it
+  outcome  played (its first sound reached the output), missing (no such
+           file), failed (it could not be played), stopped (stopped before
+           its first sound, by a later call or 停号); for the recorder
+           armed, started, saved, discarded (不存储), skipped (a start
+           time the clock jumped over) or failed; lost (lines of the log
+           itself that could not be written); quit (the operator ended
+           corvane with 退出); from the launcher crashed (corvane ended
+           abnormally and was started again), hung (it stopped answering
+           and was ended and started again) and restarted (it runs again
+           after starts that failed at once); handover (who plays the
+           calls from which second on: the service corvaned or a corvane
+           window)
+  detail   why it failed, the length of a recording
+Tabs, line breaks and backslashes in a text are shown as \t, \n, \\.
+
+--date DATE  the last day shown (default today)
+--days N     how many days up to DATE, oldest first (default 1, at most 366)
+Exit status 0; 1 when a day&apos;s file is there but cannot be read.
+</source>
+        <translation>用法：corvanectl [--dir DIR] log [--date YYYY-MM-DD] [--days N]
+
+显示 corvane 记在 DIR/log 中的值班记录，一天一个文件（YYYY-MM-DD.tsv）：
+放出的和没能放出的每个号和项目、手动放号、紧急集合号、停号，以及录音机的
+每一步。各列：
+  time     命令发出的时刻，HH:MM:SS.mmm
+  field    时间到点的时间表字段（0..54）；手动放号、紧急集合号、停号和
+           录音机为 -
+  role     如“起床号 时间1”、“手动 音乐一”、“紧急集合号”、“停号”、
+           “录音 新闻联播”
+  file     字段中写的文件
+  outcome  played（第一个声音已到输出），missing（没有这个文件），failed
+           （无法播放），stopped（在第一个声音之前被后来的号或停号停下）；
+           录音机为 armed、started、saved、discarded（不存储）、skipped
+           （时钟跳过了开始时间）或 failed；lost（值班记录本身有行没能
+           写入）；quit（值班员按“退出”结束了 corvane）；启动器写的
+           crashed（corvane 异常结束，已重新启动）、hung（它不再响应，
+           被结束后重新启动）和 restarted（几次启动立即失败之后又运行了）；
+           handover（从哪一秒起由谁放号：服务 corvaned 或 corvane 窗口）
+  detail   失败的原因，录音的长度
+文本中的制表符、换行和反斜杠显示为 \t、\n、\\。
+
+--date DATE  显示的最后一天（默认今天）
+--days N     到 DATE 为止显示几天，从早到晚（默认 1，最多 366）
+退出码 0；某天的文件存在但无法读取时为 1。
+</translation>
     </message>
 </context>
 </TS>

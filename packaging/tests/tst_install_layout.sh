@@ -36,7 +36,7 @@ install_into "$root" /usr/local
 p=$root/usr/local
 
 # --- programs ---------------------------------------------------------------
-for prog in corvane quenlix corvanectl corvane-launcher; do
+for prog in corvane quenlix corvanectl corvaned corvane-launcher; do
     [ -f "$p/bin/$prog" ] && [ -x "$p/bin/$prog" ] || fail "bin/$prog is not installed as a program"
 done
 cmp -s "$src/packaging/corvane-launcher" "$p/bin/corvane-launcher" ||
@@ -96,7 +96,7 @@ grep -q '^Name=Corvane$' "$p/share/applications/corvane.desktop" || fail "corvan
 grep -q '^Name=Quenlix$' "$p/share/applications/quenlix.desktop" || fail "quenlix.desktop: Name is not Quenlix"
 
 # --- manual pages -----------------------------------------------------------
-for page in corvane quenlix corvanectl corvane-launcher; do
+for page in corvane quenlix corvanectl corvaned corvane-launcher; do
     man=$p/share/man/man1/$page.1.gz
     if [ ! -f "$man" ]; then
         fail "share/man/man1/$page.1.gz missing"
@@ -105,9 +105,21 @@ for page in corvane quenlix corvanectl corvane-launcher; do
     fi
 done
 if [ -f "$p/share/man/man1/corvanectl.1.gz" ]; then
-    for c in show export import copy-day check log dates password autostart; do
+    for c in show export import copy-day check log dates password autostart service; do
         zgrep -q "^\.SS $c\$" "$p/share/man/man1/corvanectl.1.gz" ||
             fail "corvanectl.1 does not describe the command $c"
+    done
+fi
+
+# --- the service's user unit ---------------------------------------------------
+unit=$p/lib/systemd/user/corvaned.service
+if [ ! -f "$unit" ]; then
+    fail "lib/systemd/user/corvaned.service is not installed"
+else
+    grep -qx "ExecStart=/usr/local/bin/corvaned --dir %h/Corvane" "$unit" ||
+        fail "the unit does not run the installed corvaned: $(grep '^ExecStart' "$unit")"
+    for line in Type=notify Restart=always WatchdogSec=30 WantedBy=default.target; do
+        grep -qx "$line" "$unit" || fail "the unit lacks $line"
     done
 fi
 

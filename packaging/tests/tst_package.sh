@@ -56,7 +56,8 @@ while read -r name op ver; do
 done <"$tmp/plain"
 
 dpkg-deb --contents "$deb" | awk '{ print $6 }' >"$tmp/contents"
-for path in ./usr/bin/corvane ./usr/bin/quenlix ./usr/bin/corvanectl ./usr/bin/corvane-launcher \
+for path in ./usr/bin/corvane ./usr/bin/quenlix ./usr/bin/corvanectl ./usr/bin/corvaned ./usr/bin/corvane-launcher \
+    ./usr/lib/systemd/user/corvaned.service ./usr/share/man/man1/corvaned.1.gz \
     ./usr/share/applications/corvane.desktop ./usr/share/applications/quenlix.desktop \
     ./usr/share/icons/hicolor/32x32/apps/corvane.png ./usr/share/icons/hicolor/256x256/apps/quenlix.png \
     ./usr/share/man/man1/corvanectl.1.gz ./usr/share/man/man1/corvane.1.gz ./usr/share/man/man1/quenlix.1.gz \
@@ -77,6 +78,10 @@ grep -q '^Exec=/usr/bin/corvane-launcher corvane$' "$tmp/x/usr/share/application
     fail "corvane.desktop in the package: $(grep '^Exec' "$tmp/x/usr/share/applications/corvane.desktop")"
 grep -q '^Exec=/usr/bin/corvane-launcher quenlix$' "$tmp/x/usr/share/applications/quenlix.desktop" ||
     fail "quenlix.desktop in the package: $(grep '^Exec' "$tmp/x/usr/share/applications/quenlix.desktop")"
+# The service's user unit runs the packaged corvaned in ~/Corvane from boot.
+grep -qx 'ExecStart=/usr/bin/corvaned --dir %h/Corvane' "$tmp/x/usr/lib/systemd/user/corvaned.service" ||
+    fail "corvaned.service in the package: $(grep '^ExecStart' "$tmp/x/usr/lib/systemd/user/corvaned.service")"
+grep -qx 'Type=notify' "$tmp/x/usr/lib/systemd/user/corvaned.service" || fail "corvaned.service is not Type=notify"
 # Every library a packaged program links directly comes from a package the
 # package depends on, so a library linked later cannot go unnoticed.
 depnames=$(printf '%s\n' "$depends" | tr ',|' '\n\n' | sed 's/^ *//; s/ .*//')

@@ -23,9 +23,7 @@ InstanceLock::InstanceLock(const QString &dir, const QString &program)
 
 void InstanceLock::release()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    m_file.reset();
     m_state = State::Unavailable;
 }
 

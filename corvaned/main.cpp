@@ -16,7 +16,7 @@
 #include "gbk.h"
 #include "handoverserver.h"
 #include "instancelock.h"
-#include "mediabackend.h"
+#include "gstreamersetup.h"
 #include "mediaplayer.h"
 #include "playjournal.h"
 #include "runtimesocket.h"

@@ -109,14 +109,17 @@ void AudioCapture::readAvailable()
     m_blocks.push_back({before, arrival});
 }
 
-double AudioCapture::renderLatenessMs(qsizetype frame) const
+double AudioCapture::renderLatenessMs(qsizetype from, qsizetype to) const
 {
-    auto after = std::upper_bound(m_blocks.begin(), m_blocks.end(), frame,
-                                  [](qsizetype f, const Block &block) { return f < block.firstFrame; });
-    if (after == m_blocks.begin())
-        return 0.0;
-    const Block &block = *std::prev(after);
-    return double(block.arrivalNs - timeOfFrame(block.firstFrame)) / 1e6;
+    // The block holding `from`, then every block that begins up to `to`.
+    auto block = std::upper_bound(m_blocks.begin(), m_blocks.end(), from,
+                                  [](qsizetype f, const Block &b) { return f < b.firstFrame; });
+    if (block != m_blocks.begin())
+        --block;
+    qint64 latest = 0;
+    for (; block != m_blocks.end() && block->firstFrame <= to; ++block)
+        latest = std::max(latest, block->arrivalNs - timeOfFrame(block->firstFrame));
+    return double(latest) / 1e6;
 }
 
 Samples AudioCapture::span(qsizetype from, qsizetype to) const

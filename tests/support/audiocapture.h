@@ -61,13 +61,15 @@ public:
     qsizetype frameAt(qint64 monotonicNs) const;
     qint64 timeOfFrame(qsizetype frame) const;
     qsizetype frameNow() const { return frameAt(nowNs()); }
-    // How much later than the promptest block the block holding `frame`
-    // came in, in milliseconds. The test sink renders on a timer: when the
-    // sound server wakes late it renders the time it missed at once, and a
-    // stream that began meanwhile lands at the start of that late block, up
-    // to this much earlier in the capture than it really began. A check
-    // that a sound did not begin early allows for it.
-    double renderLatenessMs(qsizetype frame) const;
+    // How much later than the promptest block the latest of the blocks
+    // holding frames `from` to `to` came in, in milliseconds. The test sink
+    // renders on a timer: when the sound server wakes late it renders the
+    // time it missed at once, and a stream that began meanwhile lands at
+    // the start of that late block, up to this much earlier in the capture
+    // than it really began; everything the stream plays after is shifted
+    // with it. A check that a sound did not begin early allows for the
+    // blocks from the command to the sound.
+    double renderLatenessMs(qsizetype from, qsizetype to) const;
 
     // Runs the event loop until at least `frames` are captured. False on timeout.
     bool waitForFrames(qsizetype frames, int timeoutMs = 10000);

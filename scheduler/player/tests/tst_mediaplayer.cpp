@@ -783,10 +783,10 @@ void TestMediaPlayer::open_firstSampleSoundsTheStartDelayAfterTheOpen()
     const double onsetMs = m_capture->framesToMs(audible - mark);
     const auto lead = m_capture->span(audible, audible + m_capture->msToFrames(10));
     const double leadDb = toneLevelDb(lead, 3000.0, m_capture->sampleRate());
-    // A late render of the test sink can place the start earlier than it was.
-    const double renderLatenessMs = m_capture->renderLatenessMs(audible);
+    // A late render of the test sink can place the stream earlier than it began.
+    const double renderLatenessMs = m_capture->renderLatenessMs(mark, audible);
     qInfo("%s%s: first sample %.1f ms after the open (delay %d ms), first 10 ms at 3 kHz %.1f dB, "
-          "its block rendered %.1f ms late",
+          "the sink rendered up to %.1f ms late meanwhile",
           qPrintable(file), prepared ? " (prepared)" : "", onsetMs, delayMs, leadDb, renderLatenessMs);
     QVERIFY2(onsetMs >= delayMs - 2.0 - renderLatenessMs, "the file sounded before its moment");
     QVERIFY2(onsetMs <= delayMs + 40.0, "the file sounded well after its moment");

@@ -21,6 +21,7 @@
 #include "logo.h"
 #include "gstreamersetup.h"
 #include "mediaplayer.h"
+#include "playeroutcomes.h"
 #include "messageboxconfirmation.h"
 #include "messageboxnotice.h"
 #include "primaryscreen.h"
@@ -84,15 +85,7 @@ int main(int argc, char *argv[])
     corvane::SystemClock clock;
     corvane::MediaPlayer player;
     // What became of each play, in the player's words, for its line.
-    QObject::connect(&player, &corvane::MediaPlayer::entrySounding, &journal,
-                     [&journal] { journal.soundReachedOutput(); });
-    QObject::connect(&player, &corvane::MediaPlayer::entryMissing, &journal,
-                     [&journal](const QString &entry) { journal.fileMissing(QStringLiteral("no such file: ") + entry); });
-    QObject::connect(&player, &corvane::MediaPlayer::entryFailed, &journal,
-                     [&journal](const QString &entry, const QString &reason) {
-                         journal.playFailed(entry + QStringLiteral(": ") + reason);
-                     });
-    QObject::connect(&player, &corvane::MediaPlayer::finished, &journal, [&journal] { journal.playerFinished(); });
+    corvane::reportPlayOutcomes(player, journal);
     corvane::QtFileDialog fileDialog;
     corvane::MessageBoxConfirmation confirmation;
     corvane::MessageBoxNotice notice;

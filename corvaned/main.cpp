@@ -18,6 +18,7 @@
 #include "instancelock.h"
 #include "gstreamersetup.h"
 #include "mediaplayer.h"
+#include "playeroutcomes.h"
 #include "playjournal.h"
 #include "runtimesocket.h"
 #include "serviceduty.h"
@@ -141,15 +142,7 @@ int main(int argc, char *argv[])
     corvane::PlayJournal journal(dutyLog);
     corvane::SystemClock clock;
     corvane::MediaPlayer player;
-    QObject::connect(&player, &corvane::MediaPlayer::entrySounding, &journal,
-                     [&journal] { journal.soundReachedOutput(); });
-    QObject::connect(&player, &corvane::MediaPlayer::entryMissing, &journal,
-                     [&journal](const QString &entry) { journal.fileMissing(QStringLiteral("no such file: ") + entry); });
-    QObject::connect(&player, &corvane::MediaPlayer::entryFailed, &journal,
-                     [&journal](const QString &entry, const QString &reason) {
-                         journal.playFailed(entry + QStringLiteral(": ") + reason);
-                     });
-    QObject::connect(&player, &corvane::MediaPlayer::finished, &journal, [&journal] { journal.playerFinished(); });
+    corvane::reportPlayOutcomes(player, journal);
 
     corvane::DutyEngine engine(clock, player);
     engine.reportTo(journal);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QObject>
+#include "terminationsignals.h"
 
-class QSocketNotifier;
+#include <QObject>
 
 namespace corvane {
 
@@ -13,10 +13,7 @@ namespace corvane {
 // program then quits. Its destructor waits until every take is on disk, so
 // the program ends only after the last save has reached it.
 //
-// Signals are caught by a handler that only writes the signal's number into
-// a socket pair (the one thing a handler may safely do); the event loop
-// reads it and does the rest. One object per program, made right after the
-// application object.
+// One object per program, made right after the application object.
 class RecorderShutdown : public QObject
 {
     Q_OBJECT
@@ -28,10 +25,10 @@ public:
     int lastSignal() const { return m_lastSignal; }
 
 private:
-    void signalArrived();
+    void signalArrived(int signo);
     void closeWindows();
 
-    QSocketNotifier *m_notifier = nullptr;
+    TerminationSignals m_signals;
     int m_lastSignal = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "fieldfile.h"
 #include "soundserver.h"
 #include "tonefile.h"
+#include "todaysfields.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -22,24 +23,6 @@ using namespace corvane;
 using namespace corvane::testsupport;
 
 namespace {
-
-// The clock's next whole second, `seconds` on.
-QDateTime wholeSecondsFromNow(int seconds)
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    return QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second())).addSecs(seconds);
-}
-
-// Writes field `index` of today's table into the folder's setup folder.
-bool scheduleField(const QString &dir, int index, const QString &text)
-{
-    return QDir(dir).mkpath(QStringLiteral("setup"))
-        && FieldFile::save(QStringLiteral("%1/setup/timer%2_%3.time")
-                               .arg(dir)
-                               .arg(index)
-                               .arg(weekdayNumber(QDate::currentDate())),
-                           text);
-}
 
 // Reveille as a 1 kHz tone of 1.5 s, in MP3 as the real calls are.
 bool writeReveille(const QString &dir, QString *error)

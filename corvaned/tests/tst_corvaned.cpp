@@ -6,6 +6,7 @@
 // a kill: a call every two seconds throughout, each heard once and logged
 // once, by whichever program the duty log's hand-over lines name.
 #include "audiocapture.h"
+#include "builtprogram.h"
 #include "clocktext.h"
 #include "desktop.h"
 #include "fieldfile.h"
@@ -13,6 +14,7 @@
 #include "scheduletable.h"
 #include "soundserver.h"
 #include "tonefile.h"
+#include "todaysfields.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -36,27 +38,6 @@ using namespace corvane;
 using namespace corvane::testsupport;
 
 namespace {
-
-QString binary(const QString &name)
-{
-    return qEnvironmentVariable("CORVANE_BINARY_DIR") + QStringLiteral("/bin/") + name;
-}
-
-QDateTime wholeSecondsFromNow(int seconds)
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    return QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second())).addSecs(seconds);
-}
-
-bool scheduleField(const QString &dir, int index, const QString &text)
-{
-    return QDir(dir).mkpath(QStringLiteral("setup"))
-        && FieldFile::save(QStringLiteral("%1/setup/timer%2_%3.time")
-                               .arg(dir)
-                               .arg(index)
-                               .arg(weekdayNumber(QDate::currentDate())),
-                           text);
-}
 
 // Every bugle call of the folder is a 1 kHz tone of 0.4 s, in MP3.
 bool writeCalls(const QString &dir, QString *error)
@@ -138,7 +119,7 @@ bool startService(QProcess &service, const QString &dir)
     service.setProcessEnvironment(serviceEnvironment());
     service.setWorkingDirectory(QDir::rootPath());
     service.setProcessChannelMode(QProcess::ForwardedChannels);
-    service.start(binary(QStringLiteral("corvaned")), {QStringLiteral("--dir"), dir});
+    service.start(builtProgram(QStringLiteral("corvaned")), {QStringLiteral("--dir"), dir});
     return service.waitForStarted();
 }
 
@@ -213,8 +194,8 @@ private slots:
 
 void tst_Corvaned::initTestCase()
 {
-    QVERIFY2(QFileInfo(binary(QStringLiteral("corvaned"))).isExecutable(), "corvaned is not built");
-    QVERIFY2(QFileInfo(binary(QStringLiteral("corvane"))).isExecutable(), "corvane is not built");
+    QVERIFY2(QFileInfo(builtProgram(QStringLiteral("corvaned"))).isExecutable(), "corvaned is not built");
+    QVERIFY2(QFileInfo(builtProgram(QStringLiteral("corvane"))).isExecutable(), "corvane is not built");
 }
 
 void tst_Corvaned::noDisplay_soundsTheCallLogsIt_endsOnSigterm()
@@ -297,7 +278,7 @@ void tst_Corvaned::serviceManager_toldReadyAliveAndStopping()
     env.insert(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("400000"));
     service.setProcessEnvironment(env);
     service.setProcessChannelMode(QProcess::ForwardedChannels);
-    service.start(binary(QStringLiteral("corvaned")), {QStringLiteral("--dir"), dir.filePath(QStringLiteral("data"))});
+    service.start(builtProgram(QStringLiteral("corvaned")), {QStringLiteral("--dir"), dir.filePath(QStringLiteral("data"))});
     QVERIFY(service.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(listen().contains(QStringLiteral("READY=1")), 15000);
     QVERIFY2(heard.contains(QStringLiteral("STATUS=plays the calls of ") + dir.filePath(QStringLiteral("data"))),
@@ -359,7 +340,7 @@ void tst_Corvaned::windowTakesOverAndGivesBack_eachCallOnce()
 
     window.setWorkingDirectory(dir.path());
     window.setProcessChannelMode(QProcess::ForwardedChannels);
-    window.start(binary(QStringLiteral("corvane")), {});
+    window.start(builtProgram(QStringLiteral("corvane")), {});
     QVERIFY2(window.waitForStarted(), qPrintable(window.errorString()));
     QTRY_VERIFY_WITH_TIMEOUT(
         !linesWith(dir.path(), QStringLiteral("handover"), QStringLiteral("corvane plays the calls from")).isEmpty(), 20000);

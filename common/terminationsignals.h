@@ -6,11 +6,12 @@ class QSocketNotifier;
 
 namespace corvane {
 
-// SIGTERM, SIGINT and SIGHUP as a Qt signal on the thread that made the
-// object: the handler only writes a byte into a socket pair, which the
-// event loop reads. The service ends cleanly on them (systemd stops a unit
-// with SIGTERM). One object at a time; the handlers go back to the default
-// when it is destroyed.
+// SIGTERM, SIGINT and SIGHUP (a service manager, Ctrl+C, a closed terminal)
+// as a Qt signal on the thread that made the object: the handler only
+// writes the signal's number into a socket pair (the one thing a handler
+// may safely do), and the event loop reads it and does the rest. One object
+// at a time in a program; the handlers go back to the default when it is
+// destroyed.
 class TerminationSignals : public QObject
 {
     Q_OBJECT

@@ -21,6 +21,8 @@ void onSignal(int signo)
 {
     const int saved = errno;
     const char byte = char(signo);
+    // A full socket (signals far faster than the loop reads) loses nothing
+    // that matters: one byte is enough to end the program.
     [[maybe_unused]] const ssize_t n = ::write(signalSockets[0], &byte, 1);
     errno = saved;
 }

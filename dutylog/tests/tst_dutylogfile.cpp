@@ -183,22 +183,28 @@ private slots:
             log.write(play(at(Day, QStringLiteral("07:00:00.000")), 3, QStringLiteral("f3")));
             QVERIFY(log.flush());
         }
-        const QByteArrayList lines = fileLines(fmt::filePath(dir.path(), QDate::currentDate()));
-        QVERIFY(!lines.isEmpty());
+        // The count is said as the log first writes: dated now when the
+        // writer got to it before the new line came, else with that line's
+        // date, ahead of it. Either way it comes first, once.
+        QByteArrayList lines = fileLines(fmt::filePath(dir.path(), QDate::currentDate()));
+        if (QDate::currentDate() != Day)
+            lines += fileLines(fmt::filePath(dir.path(), Day));
+        QCOMPARE(lines.size(), 2);
         const std::optional<fmt::Line> lost = fmt::parseLine(lines.first());
         QVERIFY(lost);
         QCOMPARE(lost->outcome, QStringLiteral("lost"));
         QCOMPARE(lost->role, dutyrole::log());
         QCOMPARE(lost->detail, QStringLiteral("3 lines could not be written before the program ended"));
-        QCOMPARE(filesOf(fileLines(fmt::filePath(dir.path(), Day))), QStringList {QStringLiteral("f3")});
+        QCOMPARE(filesOf({lines.last()}), QStringList {QStringLiteral("f3")});
         // Said once: the count is gone, and a third start says nothing.
         QVERIFY(!QFileInfo::exists(count));
         QCOMPARE(contentOf(DutyLogFile::unwrittenCountFile(dir.path())).trimmed(), QByteArray("0"));
+        const qsizetype todaysLines = fileLines(fmt::filePath(dir.path(), QDate::currentDate())).size();
         {
             DutyLogFile log(dir.path());
             QVERIFY(log.flush());
         }
-        QCOMPARE(fileLines(fmt::filePath(dir.path(), QDate::currentDate())).size(), lines.size());
+        QCOMPARE(fileLines(fmt::filePath(dir.path(), QDate::currentDate())).size(), todaysLines);
     }
 
     void write_dropsTheOldestBeyondTheLimit_andSaysHowManyWereLost()
